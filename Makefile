@@ -1,0 +1,42 @@
+# Every target makes .venv and installs what it needs there. Rebuilds are incremental.
+
+PYTHON ?= python3
+BIN := $(CURDIR)/.venv/bin
+export PATH := $(BIN):$(PATH)
+
+INSTALL := $(BIN)/pip install --quiet --no-build-isolation --no-deps
+CXX_FILES := $(shell find src $(wildcard fuzz) -name '*.h' -o -name '*.cpp')
+
+.PHONY: build example test lint format clean
+.PRECIOUS: .venv/group-%
+
+build: .venv/group-build
+	$(INSTALL) -Cbuild-dir=build/release -Ccmake.define.CMAKE_COMPILE_WARNING_AS_ERROR=ON .
+
+example: build
+	$(BIN)/python examples/quickstart.py
+
+test: build .venv/group-test
+	$(BIN)/pytest -q
+
+lint: build .venv/group-lint
+	$(BIN)/clang-format --dry-run --Werror $(CXX_FILES)
+	$(BIN)/ruff format --check .
+	$(BIN)/ruff check .
+
+format: .venv/group-lint
+	$(BIN)/clang-format -i $(CXX_FILES)
+	$(BIN)/ruff check --quiet --select I --fix .
+	$(BIN)/ruff format .
+
+clean:
+	rm -rf .venv build dist
+
+.venv/created:
+	$(PYTHON) -m venv .venv
+	$(BIN)/pip install --quiet 'pip>=25.1'
+	touch $@
+
+.venv/group-%: pyproject.toml .venv/created
+	$(BIN)/pip install --quiet --group $*
+	touch $@
