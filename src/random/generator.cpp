@@ -48,6 +48,11 @@ double Generator::next_nonzero_f64() {
   return value;
 }
 
+double Generator::sample_normal_single() {
+  const double radius = box_muller_radius(next_nonzero_f64());
+  return radius * std::sin(next_f64() * kTwoPi);
+}
+
 // Marsaglia and Tsang's method.
 double Generator::sample_gamma_single(double k) {
   constexpr double kSqueeze = -0.0331;

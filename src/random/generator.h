@@ -38,6 +38,9 @@ struct Generator {
   /// Uniform on (0, 1): `next_f64`, drawn again while it is zero.
   double next_nonzero_f64();
 
+  /// One standard normal value, from two draws of which only the first is kept from being zero.
+  double sample_normal_single();
+
   /// One Gamma(k) value with scale 1. Requires k > 0.
   double sample_gamma_single(double k);
 
