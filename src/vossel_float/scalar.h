@@ -2,6 +2,9 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+
+#include "vossel_float/operands.h"
 
 namespace tamsket::vossel_float {
 
@@ -18,11 +21,33 @@ struct ScalarKernels {
     return sum;
   }
 
-  template <std::floating_point T>
-  static T squared_euclidean(const T* a, const T* b, std::size_t n) {
+  /// `b` is a pointer or a `NearestInBox`.
+  template <std::floating_point T, class Point>
+  static T squared_euclidean(const T* a, Point b, std::size_t n) {
     T sum = 0;
     for (std::size_t i = 0; i < n; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
     return sum;
+  }
+
+  /// Does that part of `squared_euclidean`, for four points, which is not one term after another.
+  /// `sums` must be zero. Returns the first element whose term the caller has yet to add.
+  template <std::floating_point T>
+  static std::size_t begin_squared_euclidean(const T*, const FourRows<T>&, std::size_t, Quad<T>&) {
+    return 0;
+  }
+
+  /// Bit k is set when `values[k]` is greater than `limit`.
+  template <std::floating_point T>
+  static std::uint64_t lanes_above(const Quad<T>& values, T limit) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < 4; ++k) bits |= std::uint64_t{values[k] > limit} << k;
+    return bits;
+  }
+
+  /// `kFunction`, compiled for this kind of processor, for work that is reached through a pointer.
+  template <auto kFunction, class Result, class... Arguments>
+  static Result compiled(Arguments... arguments) {
+    return kFunction(arguments...);
   }
 };
 

@@ -1,0 +1,94 @@
+#include "spatial/point_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace tamsket {
+namespace {
+
+/// Scales `row` to unit length, unless its length is zero.
+template <class T>
+void normalize(std::span<T> row) {
+  T squares = 0;
+  for (const T value : row) squares += value * value;
+  if (squares == 0) return;
+  const T length = std::sqrt(squares);
+  for (T& value : row) value /= length;
+}
+
+/// A matrix of `count` rows, of which row i is a copy of `row_at(i)`.
+template <class To, class RowAt>
+NdArray<To> copy_rows(std::size_t count, std::size_t dim, RowAt row_at) {
+  auto matrix = NdArray<To>::uninitialized(Shape::d2(count, dim));
+  To* out = matrix.as_mutable_slice().data();
+  for (std::size_t i = 0; i < count; ++i) out = std::copy_n(row_at(i), dim, out);
+  return matrix;
+}
+
+}  // namespace
+
+template <class T>
+NdArray<T> gather_rows(const NdArray<T>& data, std::span<const std::size_t> rows) {
+  const Rows<T> source{data.storage().data(), rows.data(), data.shape()[1]};
+  return copy_rows<T>(rows.size(), source.dim, [&](std::size_t i) { return source[i]; });
+}
+
+template <class T>
+PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& options) {
+  check_value(options.leaf_size > 0, "leaf_size must be at least 1");
+  require(data.ndim() == 2, "Expected 2D array (n_points, dim)");
+  const std::size_t n_points = data.shape()[0];
+  const std::size_t dim = data.shape()[1];
+  std::vector<std::size_t> indices(n_points);
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+
+  const bool is_cosine = options.metric == DistanceMetric::Cosine;
+  if (is_cosine || data.is_strided()) data = std::move(data).into_owned();
+  if (is_cosine) {
+    const std::span<T> elements = data.as_mutable_slice();
+    for (std::size_t row = 0; row < n_points; ++row) normalize(elements.subspan(row * dim, dim));
+  }
+  return {std::move(indices), std::move(data), n_points, dim, options.leaf_size, options.metric};
+}
+
+template <class T>
+void PointSet<T>::reorder_data(const BuildOptions& options) {
+  if (!options.copy && !data.is_owned()) return;
+  data = gather_rows(data, indices);
+  data_is_reordered = true;
+}
+
+template <class T>
+NdArray<double> PointSet<T>::all_rows() const {
+  auto matrix = NdArray<double>::uninitialized(Shape::d2(n_points, dim));
+  double* const out = matrix.as_mutable_slice().data();
+  for (std::size_t position = 0; position < n_points; ++position) {
+    std::copy_n(get_point(position), dim, out + indices[position] * dim);
+  }
+  return matrix;
+}
+
+template <class T>
+NdArray<double> PointSet<T>::select_rows(std::span<const std::int64_t> rows) const {
+  for (const std::int64_t row : rows) {
+    check_value(static_cast<std::size_t>(row) < n_points,
+                "Index {} out of bounds for tree with {} points", row, n_points);
+  }
+  if (data_is_reordered && positions.empty()) {
+    positions.resize(n_points);
+    for (std::size_t position = 0; position < n_points; ++position) {
+      positions[indices[position]] = position;
+    }
+  }
+  const Rows<T> by_row{data.storage().data(), data_is_reordered ? positions.data() : nullptr, dim};
+  return copy_rows<double>(rows.size(), dim, [&](std::size_t i) { return by_row[rows[i]]; });
+}
+
+template struct PointSet<double>;
+template struct PointSet<float>;
+template NdArray<double> gather_rows(const NdArray<double>&, std::span<const std::size_t>);
+template NdArray<float> gather_rows(const NdArray<float>&, std::span<const std::size_t>);
+
+}  // namespace tamsket

@@ -1,0 +1,101 @@
+#include "spatial/trees/vp_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "random/generator.h"
+#include "spatial/trees/builder.h"
+
+namespace tamsket {
+namespace {
+
+/// Arranges `keyed` about its middle, with NaN keys last, and returns the median key.
+template <class T>
+T select_median(std::span<KeyedRow> keyed) {
+  const auto is_number = [](const KeyedRow& item) { return !std::isnan(item.key); };
+  const std::span numbers(keyed.begin(), std::partition(keyed.begin(), keyed.end(), is_number));
+  const std::size_t half = keyed.size() / 2;
+  if (half < numbers.size()) select_nth(numbers, half);
+
+  const auto upper = static_cast<T>(keyed[half].key);
+  if (keyed.size() % 2 == 1) return upper;
+  const auto lower = static_cast<T>(std::ranges::max(keyed.first(half), {}, &KeyedRow::key).key);
+  return (lower + upper) * T{0.5};
+}
+
+template <class T>
+class MakeVPNode {
+ public:
+  std::optional<std::size_t> operator()(VPTree<T>& tree, Builder<T>& builder, VPNode<T>& node) {
+    const std::span<T> center = extend(tree.centers, tree.dim);
+    builder.find_centroid(node, center);
+    node.bounding_radius = true_distance(tree.metric, builder.reach_from(center.data(), node));
+    if (node.size() <= tree.leaf_size) return std::nullopt;
+
+    std::swap(tree.indices[node.start], tree.indices[choose_vantage(tree, builder, node)]);
+    const PositionRange others{node.start + 1, node.end};
+    const std::span<KeyedRow> keyed = builder.scratch(others.size());
+    builder.measure_from(tree.get_point(node.start), others, [&](std::size_t position, T reduced) {
+      keyed[position - others.start] = {true_distance(tree.metric, reduced),
+                                        tree.indices[position]};
+    });
+    node.radius = select_median<T>(keyed);
+    builder.arrange(others.start, keyed);
+    return middle(others);
+  }
+
+ private:
+  std::size_t choose_vantage(const VPTree<T>& tree, const Builder<T>& builder,
+                             PositionRange range) {
+    if (std::holds_alternative<RandomVantage>(tree.selection_method)) return draw(range);
+    const auto* variance = std::get_if<VarianceVantage>(&tree.selection_method);
+    sample_.resize(variance ? std::min(variance->sample_size, range.size()) : 0);
+    for (std::size_t& position : sample_) position = draw(range);
+
+    std::size_t best = range.start;
+    T best_score = 0;
+    for (const std::size_t candidate : sample_) {
+      const T score = spread_from(candidate, tree, builder.ruler());
+      if (best_score > score) continue;
+      best = candidate;
+      best_score = score;
+    }
+    return best;
+  }
+
+  T spread_from(std::size_t candidate, const VPTree<T>& tree, const Ruler<T>& ruler) const {
+    T sum = 0;
+    for (const std::size_t other : sample_) {
+      const T distance = true_distance(
+          tree.metric, ruler.reduced_distance(tree.get_point(candidate), tree.get_point(other)));
+      sum += distance * distance;
+    }
+    return sum;
+  }
+
+  std::size_t draw(PositionRange range) {
+    return range.start + generator_.next_u64() % range.size();
+  }
+
+  Generator generator_ = Generator::from_clock();
+  std::vector<std::size_t> sample_;
+};
+
+}  // namespace
+
+template <class T>
+VPTree<T> VPTree<T>::build(NdArray<T> data, const BuildOptions& options,
+                           VantagePointSelection selection_method) {
+  VPTree tree{PointSet<T>::in_row_order(std::move(data), options)};
+  tree.selection_method = selection_method;
+  reserve_pool(tree.centers, tree, tree.dim);
+  grow(tree, options, MakeVPNode<T>{});
+  return tree;
+}
+
+template struct VPTree<double>;
+template struct VPTree<float>;
+
+}  // namespace tamsket
