@@ -10,7 +10,8 @@
 namespace tamsket {
 
 template <class T>
-concept Element = std::same_as<T, double> || std::same_as<T, float> || std::same_as<T, std::int64_t>;
+concept Element =
+    std::same_as<T, double> || std::same_as<T, float> || std::same_as<T, std::int64_t>;
 
 template <Element T>
 inline constexpr std::string_view kDtypeName = std::same_as<T, double>  ? "float64"

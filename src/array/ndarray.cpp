@@ -86,9 +86,10 @@ NdArray<T> NdArray<T>::as_view() const {
 }
 
 template <Element T>
-NdArray<T> NdArray<T>::alias() const {
-  if (is_strided()) return to_contiguous();
-  return {shape_, Storage<T>(StorageKind::External, storage_.data(), size(), storage_.owner())};
+NdArray<T> NdArray<T>::alias(Shape shape) const {
+  if (is_strided()) return {std::move(shape), to_contiguous().storage_};
+  return {std::move(shape),
+          Storage<T>(StorageKind::External, storage_.data(), size(), storage_.owner())};
 }
 
 template class NdArray<double>;

@@ -86,7 +86,9 @@ class NdArray {
   NdArray as_view() const;
   /// A read-only row-major array that shares this one's memory where it can, and so sees later
   /// writes to it. It spares a copy to code that only reads its input and keeps nothing.
-  NdArray alias() const;
+  NdArray alias() const { return alias(shape_); }
+  /// The same under another shape, which must be of the same size.
+  NdArray alias(Shape shape) const;
 
   /// An owned array of the same shape, holding `function` of each element.
   template <class Function>

@@ -12,8 +12,9 @@ using Dims = std::vector<std::size_t>;
 /// The sizes of an array's axes. No axes at all means one element.
 class Shape {
  public:
-  /// A `ValueError` if the product of the nonzero dims exceeds `kMaxSize`, so that no size or stride
-  /// of any shape overflows. An empty array can still have huge dims: loop over elements, not rows.
+  /// A `ValueError` if the product of the nonzero dims exceeds `kMaxSize`, so that no size or
+  /// stride of any shape overflows. An empty array can still have huge dims: loop over elements,
+  /// not rows.
   explicit Shape(Dims dims);
 
   static Shape d1(std::size_t n) { return Shape(Dims{n}); }

@@ -21,8 +21,9 @@ enum class StorageKind : std::uint8_t {
 
 /// Where an array's elements live. Every kind but `Strided` holds them in one row-major run.
 ///
-/// A type-erased owner keeps the memory alive, which is how this library can look at Python's memory
-/// without knowing Python. Such an owner must be dropped on a thread with the interpreter lock.
+/// A type-erased owner keeps the memory alive, which is how this library can look at Python's
+/// memory without knowing Python. Such an owner must be dropped on a thread with the interpreter
+/// lock.
 template <class T>
 class Storage {
  public:
@@ -42,7 +43,9 @@ class Storage {
   static Storage uninitialized(std::size_t size) {
     return Storage(allocate_uninitialized(size, sizeof(T)), size);
   }
-  static Storage zeroed(std::size_t size) { return Storage(allocate_zeroed(size, sizeof(T)), size); }
+  static Storage zeroed(std::size_t size) {
+    return Storage(allocate_zeroed(size, sizeof(T)), size);
+  }
 
   Storage(Storage&&) noexcept = default;
   Storage& operator=(Storage&&) noexcept = default;

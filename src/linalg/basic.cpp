@@ -70,7 +70,7 @@ NdArray<T> outer(const NdArray<T>& a, const NdArray<T>& b) {
 
 template <std::floating_point T>
 NdArray<T> diagonal(const NdArray<T>& a, std::int64_t k) {
-  require_equal(a.ndim(), 2, "Input must be 2D");
+  check_value(a.ndim() == 2, "diagonal requires a 2D array");
   const Diagonal path(a.shape(), a.strides(), k);
   auto result = NdArray<T>::uninitialized(Shape::d1(path.length()));
   const std::span<T> out = result.as_mutable_slice();

@@ -1,5 +1,5 @@
-/// Products and rearrangements. Each returns a new owned array, and a shape that does not suit it is
-/// an internal failure.
+/// Products and rearrangements. Each returns a new owned array, and a shape that does not suit it
+/// is an internal failure.
 #pragma once
 
 #include <concepts>
@@ -18,6 +18,7 @@ template <std::floating_point T>
 NdArray<T> outer(const NdArray<T>& a, const NdArray<T>& b);
 
 /// The diagonal that starts k columns to the right of the main one (below it if k is negative).
+/// Here alone, a shape that does not suit is a `ValueError`.
 template <std::floating_point T>
 NdArray<T> diagonal(const NdArray<T>& a, std::int64_t k);
 

@@ -1,6 +1,6 @@
 // The speed comes from working on many sums at once, never from reordering one. A tile of the
-// result stays in registers while it takes in a slice of the depth; the columns of `b` that it reads
-// are first copied side by side into a panel that fits the first-level cache.
+// result stays in registers while it takes in a slice of the depth; the columns of `b` that it
+// reads are first copied side by side into a panel that fits the first-level cache.
 #include "linalg/matrix_product.h"
 
 #include <algorithm>

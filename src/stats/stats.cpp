@@ -28,7 +28,8 @@ class RankSelector {
  private:
   /// The two zeros are the only equal values that can be told apart, so only they need stability.
   double zero_at(std::size_t rank) const {
-    std::size_t next_rank = std::ranges::count_if(values_, [](double value) { return value < 0.0; });
+    std::size_t next_rank =
+        std::ranges::count_if(values_, [](double value) { return value < 0.0; });
     for (const double value : values_) {
       if (value == 0.0 && next_rank++ == rank) return value;
     }

@@ -62,8 +62,8 @@ double median(std::span<const double> values);
 double quantile(std::span<const double> values, double level);
 std::vector<double> quantiles(std::span<const double> values, std::span<const double> levels);
 
-/// The most frequent value; among equally frequent ones, the first. A NaN equals nothing, so it wins
-/// only when there is nothing else. Requires at least one value.
+/// The most frequent value; among equally frequent ones, the first. A NaN equals nothing, so it
+/// wins only when there is nothing else. Requires at least one value.
 double mode(std::span<const double> values);
 std::int64_t mode(std::span<const std::int64_t> values);
 

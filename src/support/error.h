@@ -54,7 +54,8 @@ void require(bool holds, std::string_view pattern, const auto&... args) {
 void require_equal(std::size_t left, std::size_t right, std::string_view pattern,
                    const auto&... args) {
   if (left != right) {
-    fail(ErrorKind::Internal, "{} (left: {}, right: {})", format_text(pattern, args...), left, right);
+    fail(ErrorKind::Internal, "{} (left: {}, right: {})", format_text(pattern, args...), left,
+         right);
   }
 }
 

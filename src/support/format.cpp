@@ -10,7 +10,9 @@ namespace {
 template <std::floating_point T>
 std::string shortest_scientific(T value) {
   std::array<char, 64> text{};
-  return {text.data(), std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific).ptr};
+  return {text.data(), std::to_chars(text.data(), text.data() + text.size(), value,
+                                     std::chars_format::scientific)
+                           .ptr};
 }
 
 template <std::floating_point T>

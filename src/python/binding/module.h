@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "python/binding/class_builder.h"
+
+namespace tamsket::python {
+
+/// A module being filled. Whatever is added becomes an attribute and is listed in `__all__`.
+class Module {
+ public:
+  explicit Module(Ref module) : module_(std::move(module)) {}
+
+  template <BoundClass T>
+  void add_class() {
+    add(class_name<T>(), Ref::borrow(reinterpret_cast<PyObject*>(ClassBuilder<T>::build_once())));
+  }
+
+  template <SignatureText kText, auto kFunction>
+  void function() {
+    static PyMethodDef definition = Callable<void, kText, kFunction>::method_def();
+    add_function(definition);
+  }
+
+  /// Adds a new module, filled by `register_module`, here and to `sys.modules`, in both places
+  /// under its full name.
+  void add_submodule(const char* full_name, void (*register_module)(Module&));
+
+ private:
+  void add(std::string_view name, const Ref& value);
+  void add_function(PyMethodDef& definition);
+
+  Ref module_;
+};
+
+}  // namespace tamsket::python
