@@ -1,6 +1,6 @@
 """A tour of Tamsket on generated data. Run it with `make example`."""
 
-from tamsket import Array, Generator, linalg, ndutils, stats
+from tamsket import Array, Ensemble, EnsembleConfig, Generator, linalg, ndutils, stats
 
 
 def fit_a_line(rng: Generator) -> None:
@@ -12,9 +12,29 @@ def fit_a_line(rng: Generator) -> None:
     print(f"Correlation: {stats.pearson(x, y):.4f}")
 
 
+def classify(rng: Generator) -> None:
+    points = rng.uniform(-1.0, 1.0, [1500, 2]).to_numpy()
+    inside = ((points**2).sum(axis=1) < 0.6).astype(float)
+    config = EnsembleConfig.random_forest_classifier(n_trees=50, n_classes=2)
+    forest = Ensemble.fit(config, points[:1000], inside[:1000], n_samples=1000, n_features=2)
+    accuracy = (forest.predict(points[1000:], n_samples=500) == inside[1000:]).mean()
+    print(f"Random forest: {accuracy:.1%} of unseen points on the right side of a circle")
+
+
+def find_an_outlier(rng: Generator) -> None:
+    points = rng.standard_normal([1000, 3]).to_numpy()
+    points[123] = [5.0, -5.0, 5.0]
+    config = EnsembleConfig.isolation_forest(n_trees=100, max_samples=256)
+    forest = Ensemble.fit(config, points, labels=0, n_samples=1000, n_features=3)  # No labels.
+    scores = forest.predict(points, n_samples=1000)
+    print(f"Isolation forest: row {scores.argmax()} stands out, with score {scores.max():.2f}")
+
+
 def main() -> None:
     rng = Generator.from_seed(7)
     fit_a_line(rng)
+    classify(rng)
+    find_an_outlier(rng)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "python/array/py_array.h"
 #include "python/random.h"
 #include "python/submodules.h"
+#include "python/tree_engine/models.h"
 
 namespace tamsket::python {
 namespace {
@@ -19,6 +20,7 @@ void make_def(Module core) {
   core.add_submodule("tamsket._core.linalg", &register_linalg);
   core.add_submodule("tamsket._core.stats", &register_stats);
   core.add_submodule("tamsket._core.random", &register_random);
+  register_classes(core);
 }
 
 /// The class objects are process-wide, so they can belong to one interpreter only.

@@ -1,8 +1,7 @@
-// The one pool of worker threads in the process, reached through a parallel loop.
-//
-// Threads start when a loop first needs them and sleep between loops. They are never joined, so
-// they cannot hold up the process's exit, and a forked child starts threads of its own.
-
+/// The one pool of worker threads in the process, reached through a parallel loop.
+///
+/// Threads start when a loop first needs them and sleep between loops. They are never joined, so
+/// they cannot hold up the process's exit, and a forked child starts threads of its own.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,293 @@
+#include "tree_engine/node_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "support/error.h"
+#include "tree_engine/voting.h"
+#include "vossel_float/dispatch.h"
+
+// Rounding decides between cuts of nearly equal gain, and so shapes the tree. Every gain that is
+// compared therefore comes from one formula, with its operations and sums in a fixed order.
+
+namespace tamsket {
+namespace {
+
+/// The values of `n_left` that leave enough samples on both sides, from `first` to `last`.
+struct CutRange {
+  CutRange(std::size_t n, std::size_t min_samples_leaf)
+      : first(std::max<std::size_t>(min_samples_leaf, 1)), last(n - std::min(n, first)) {}
+
+  std::size_t first;
+  std::size_t last;
+};
+
+bool keys_differ_at(std::span<const Keyed> sorted, std::size_t n_left) {
+  return sorted[n_left - 1].key != sorted[n_left].key;
+}
+
+/// Counts and sizes are below 2^31, and signed integers convert faster.
+double as_double(std::size_t count) { return static_cast<std::int32_t>(count); }
+
+// A measure of class impurity has two forms, of which `impurity` is the one that counts. The other
+// can be kept up in constant time as samples change sides: the excess of `term(n)` over the sum of
+// `term` of the class counts is an integer, and `weighted` turns it into about n times the
+// impurity.
+
+struct Gini {
+  static double impurity(std::span<const std::uint32_t> counts, std::size_t n) {
+    double sum = 0;
+    for (const std::uint32_t count : counts) {
+      const double share = as_double(count) / as_double(n);
+      sum += share * share;
+    }
+    return 1 - sum;
+  }
+
+  static std::int64_t term(std::int64_t count) { return count * count; }
+  static double weighted(double excess, double n) { return excess / n; }
+};
+
+/// The finest fixed-point unit in which the entropy's term for 2^31 samples fits 63 bits.
+constexpr double kTermUnit = 0x1p-26;
+
+double times_log2(double x) { return x == 0 ? 0 : x * std::log2(x); }
+
+struct Entropy {
+  static double impurity(std::span<const std::uint32_t> counts, std::size_t n) {
+    double sum = 0;
+    for (const std::uint32_t count : counts) sum -= times_log2(as_double(count) / as_double(n));
+    return sum;
+  }
+
+  static std::int64_t term(std::int64_t count) {
+    return std::llround(times_log2(static_cast<double>(count)) / kTermUnit);
+  }
+  static double weighted(double excess, double /*n*/) { return excess * kTermUnit; }
+};
+
+/// Estimates what every cut leaves of the impurity in constant time, and then works out exactly
+/// only the cuts that come so close to the best that rounding could decide.
+template <class Measure>
+class ClassLabels final : public NodeLabels {
+ public:
+  ClassLabels(const TreeConfig& config, const TrainingSet& training, std::size_t max_rows)
+      : config_(config),
+        training_(training),
+        terms_(max_rows + 1),
+        classes_(max_rows),
+        sorted_classes_(max_rows),
+        left_excess_(max_rows),
+        right_excess_(max_rows),
+        estimates_(max_rows),
+        counts_(training.classes().size()) {
+    for (std::uint32_t n = 0; n <= max_rows; ++n) terms_[n] = Measure::term(n);
+  }
+
+  void load(std::span<const Row> rows) override {
+    n_ = rows.size();
+    std::ranges::transform(rows, classes_.begin(),
+                           [&](Row row) { return training_.class_place(row); });
+    std::ranges::fill(counts_, 0);
+    for (std::size_t i = 0; i < n_; ++i) ++counts_[classes_[i]];
+    for (std::size_t place = 0; place < counts_.size(); ++place) {
+      const std::uint64_t index = training_.classes()[place];
+      require(counts_[place] == 0 || index < config_.n_classes,
+              "Class label {} is out of range for {} classes", index, config_.n_classes);
+    }
+    if (!is_settled()) impurity_ = Measure::impurity(counts_, n_);
+  }
+
+  bool is_settled() const override { return n_ == 0 || counts_[classes_[0]] == n_; }
+
+  double leaf_value() const override {
+    if (n_ == 0) return winner_without_votes(config_.n_classes);
+    return static_cast<double>(training_.classes()[winner(counts_)]);
+  }
+
+  std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) override {
+    const CutRange range(n_, config_.min_samples_leaf);
+    accumulate(sorted);
+    vossel_float::with_kernels([&](auto) { estimate_cuts(sorted, range); });
+    double least = kNoCut;
+    for (std::size_t i = range.first; i <= range.last; ++i) least = std::min(least, estimates_[i]);
+
+    if (least > (impurity_ - gain_to_beat) * as_double(n_) + slack()) return std::nullopt;
+    return best_exact_cut(range, least + slack(), gain_to_beat);
+  }
+
+ private:
+  static constexpr double kNoCut = std::numeric_limits<double>::infinity();
+
+  /// A generous bound on how far rounding can move two estimates from their exact counterparts.
+  /// Each class adds one rounded term to either form, and a few operations follow.
+  double slack() const {
+    constexpr double kRelativeError = 64 * std::numeric_limits<double>::epsilon();
+    return (as_double(counts_.size()) + 8) * (4 * kTermUnit + kRelativeError * as_double(n_));
+  }
+
+  void accumulate(std::span<const Keyed> sorted) {
+    for (std::size_t i = 0; i < n_; ++i) sorted_classes_[i] = classes_[sorted[i].position];
+    left_.assign(counts_.size(), 0);
+    std::int64_t left_terms = 0;
+    std::int64_t right_terms = 0;
+    for (const std::uint32_t count : counts_) right_terms += terms_[count];
+    for (std::size_t n_left = 1; n_left < n_; ++n_left) {
+      const std::uint32_t place = sorted_classes_[n_left - 1];
+      const std::size_t left = left_[place]++;
+      const std::size_t right = counts_[place] - left;
+      left_terms += terms_[left + 1] - terms_[left];
+      right_terms += terms_[right - 1] - terms_[right];
+      left_excess_[n_left] = static_cast<double>(terms_[n_left] - left_terms);
+      right_excess_[n_left] = static_cast<double>(terms_[n_ - n_left] - right_terms);
+    }
+  }
+
+  /// A loop of its own, so that it runs in vector registers.
+  void estimate_cuts(std::span<const Keyed> sorted, CutRange range) {
+    for (std::size_t i = range.first; i <= range.last; ++i) {
+      estimates_[i] = Measure::weighted(left_excess_[i], as_double(i)) +
+                      Measure::weighted(right_excess_[i], as_double(n_ - i)) +
+                      (keys_differ_at(sorted, i) ? 0 : kNoCut);
+    }
+  }
+
+  std::optional<Cut> best_exact_cut(CutRange range, double max_estimate, double gain_to_beat) {
+    std::optional<Cut> best;
+    left_.assign(counts_.size(), 0);
+    right_.resize(counts_.size());
+    for (std::size_t n_left = range.first, n_counted = 0; n_left <= range.last; ++n_left) {
+      if (estimates_[n_left] > max_estimate) continue;
+      for (; n_counted < n_left; ++n_counted) ++left_[sorted_classes_[n_counted]];
+      std::ranges::transform(counts_, left_, right_.begin(), std::minus());
+      const double weighted = as_double(n_left) * Measure::impurity(left_, n_left) +
+                              as_double(n_ - n_left) * Measure::impurity(right_, n_ - n_left);
+      if (const double gain = impurity_ - weighted / as_double(n_); gain > gain_to_beat) {
+        best = {n_left, gain};
+        gain_to_beat = gain;
+      }
+    }
+    return best;
+  }
+
+  const TreeConfig& config_;
+  const TrainingSet& training_;
+  std::vector<std::int64_t> terms_;  // By count.
+  std::size_t n_ = 0;
+  double impurity_ = 0;
+  // Each sample's place among the classes, in the node's order and in the order being cut.
+  std::vector<std::uint32_t> classes_;
+  std::vector<std::uint32_t> sorted_classes_;
+  // By n_left.
+  std::vector<double> left_excess_;
+  std::vector<double> right_excess_;
+  std::vector<double> estimates_;
+  // Samples by class: of the node, and on each side of a cut.
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::uint32_t> left_;
+  std::vector<std::uint32_t> right_;
+};
+
+/// The variance of `n` labels, from their sum and the sum of their squares. NaN counts as 0.
+double variance(double sum, double squares, double n) {
+  const double mean = sum / n;
+  const double difference = squares / n - mean * mean;
+  return difference > 0 ? difference : 0;
+}
+
+class RegressionLabels final : public NodeLabels {
+ public:
+  RegressionLabels(const TreeConfig& config, const TrainingSet& training, std::size_t max_rows)
+      : config_(config),
+        all_labels_(training.examples().labels),
+        labels_(max_rows),
+        left_sums_(max_rows + 1),
+        left_squares_(max_rows + 1),
+        gains_(max_rows) {}
+
+  void load(std::span<const Row> rows) override {
+    n_ = rows.size();
+    double sum = -0.0;
+    double squares = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      const double label = labels_[i] = all_labels_[rows[i]];
+      sum += label;
+      squares += label * label;
+    }
+    mean_ = n_ == 0 ? 0 : sum / as_double(n_);
+    variance_ = variance(sum, squares, as_double(n_));
+  }
+
+  bool is_settled() const override { return false; }
+
+  double leaf_value() const override { return mean_; }
+
+  std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) override {
+    const CutRange range(n_, config_.min_samples_leaf);
+    accumulate(sorted);
+    vossel_float::with_kernels([&](auto) { score_cuts(range); });
+    Cut best{0, gain_to_beat};
+    for (std::size_t n_left = range.first; n_left <= range.last; ++n_left) {
+      if (gains_[n_left] > best.gain && keys_differ_at(sorted, n_left)) {
+        best = {n_left, gains_[n_left]};
+      }
+    }
+    return best.n_left == 0 ? std::nullopt : std::optional(best);
+  }
+
+ private:
+  void accumulate(std::span<const Keyed> sorted) {
+    double sum = 0;
+    double squares = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      const double label = labels_[sorted[i].position];
+      left_sums_[i + 1] = sum += label;
+      left_squares_[i + 1] = squares += label * label;
+    }
+  }
+
+  /// A loop of its own, because with the sums at hand its divisions run in vector registers.
+  void score_cuts(CutRange range) {
+    const double n = as_double(n_);
+    const double sum = left_sums_[n_];
+    const double squares = left_squares_[n_];
+    const double parent = variance_;
+    for (std::size_t i = range.first; i <= range.last; ++i) {
+      const double n_left = as_double(i);
+      const double n_right = n - n_left;
+      const double left = variance(left_sums_[i], left_squares_[i], n_left);
+      const double right = variance(sum - left_sums_[i], squares - left_squares_[i], n_right);
+      gains_[i] = parent - (left * n_left + right * n_right) / n;
+    }
+  }
+
+  const TreeConfig& config_;
+  std::span<const double> all_labels_;
+  std::size_t n_ = 0;
+  double mean_ = 0;
+  double variance_ = 0;
+  std::vector<double> labels_;     // By position in the node.
+  std::vector<double> left_sums_;  // By n_left, as are the two below.
+  std::vector<double> left_squares_;
+  std::vector<double> gains_;
+};
+
+}  // namespace
+
+std::unique_ptr<NodeLabels> make_node_labels(const TreeConfig& config, const TrainingSet& training,
+                                             std::size_t max_rows) {
+  if (config.task_type == TaskType::AnomalyDetection) return nullptr;
+  if (config.task_type == TaskType::Regression) {
+    return std::make_unique<RegressionLabels>(config, training, max_rows);
+  }
+  if (config.criterion == SplitCriterion::Entropy) {
+    return std::make_unique<ClassLabels<Entropy>>(config, training, max_rows);
+  }
+  return std::make_unique<ClassLabels<Gini>>(config, training, max_rows);
+}
+
+}  // namespace tamsket

@@ -1,0 +1,67 @@
+"""The worker pool. Its size is settled once, so each case runs in a process of its own."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+FIT = """
+import hashlib, os
+import numpy as np
+from tamsket import Ensemble, EnsembleConfig
+
+data = np.random.default_rng(0).normal(size=(600, 5))
+
+def fit():
+    digest = hashlib.sha256()
+    for config in (
+        EnsembleConfig.random_forest_classifier(16, 9),
+        EnsembleConfig.random_forest_regressor(16),
+        EnsembleConfig.isolation_forest(16, 32),
+    ):
+        forest = Ensemble.fit(config, data, data[:, 0] * data[:, 1], *data.shape)
+        digest.update(forest.predict(data + 0.1, len(data)))
+    return digest.hexdigest()
+"""
+
+
+def run(script, **settings):
+    """The words that `script` prints, after FIT, in a process that must exit in good time."""
+    environment = {k: v for k, v in os.environ.items() if not k.endswith("_NUM_THREADS")}
+    command = [sys.executable, "-c", FIT + script]
+    return subprocess.check_output(command, env=environment | settings, timeout=60).split()
+
+
+def test_results_do_not_depend_on_the_number_of_workers():
+    results = [run("print(fit())", TAMSKET_NUM_THREADS=count) for count in ("1", "3", "1000000")]
+    assert results[0] == results[1] == results[2]
+
+
+@pytest.mark.skipif(sys.platform != "linux", reason="counts threads in /proc")
+@pytest.mark.parametrize(
+    ("settings", "expected"),
+    [
+        ({"TAMSKET_NUM_THREADS": "3", "OMP_NUM_THREADS": "5"}, 3),
+        ({"TAMSKET_NUM_THREADS": "0", "OMP_NUM_THREADS": "5,2"}, 5),
+        ({"TAMSKET_NUM_THREADS": "4 or so", "OMP_NUM_THREADS": "-2"}, 1),
+    ],
+)
+def test_size_comes_from_the_environment_and_then_the_usable_processors(settings, expected):
+    script = """
+os.sched_setaffinity(0, [min(os.sched_getaffinity(0))])
+others = len(os.listdir("/proc/self/task")) - 1
+fit()
+print(len(os.listdir("/proc/self/task")) - others)
+"""
+    assert int(*run(script, **settings)) == expected
+
+
+def test_a_child_forked_after_first_use_works_and_exits():
+    script = """
+before = fit()
+if os.fork() == 0:
+    raise SystemExit(fit() != before)
+print(os.wait()[1], fit() == before)
+"""
+    assert run(script, TAMSKET_NUM_THREADS="4") == [b"0", b"True"]
