@@ -85,26 +85,31 @@ std::pair<NdArray<double>, NdArray<double>> sort_by_magnitude(MatrixView iterate
 
 std::pair<NdArray<double>, NdArray<double>> qr(const NdArray<double>& a) {
   check_value(a.ndim() == 2, "QR decomposition requires a 2D matrix");
-  NdArray<double> q_transposed = eye<double>(a.dims()[0], a.dims()[0]);
-  NdArray<double> r = a.to_contiguous();
-  triangularize(MatrixView(r), MatrixView(q_transposed));
-  return {transpose(q_transposed), std::move(r)};
+  NdArray<double> q = eye<double>(a.dims()[0], a.dims()[0]);
+  NdArray<double> r_transposed = transpose(a);
+  triangularize(MatrixView(r_transposed), MatrixView(q));
+  return {std::move(q), transpose(r_transposed)};
 }
 
+// Works on the transpose, a row at a time, so that the sums of a whole row advance together.
 NdArray<double> cholesky(const NdArray<double>& a) {
   check_square(a, "Cholesky decomposition");
   const FlatElements<double> entries = a.as_contiguous_slice();
+  const std::size_t n = a.dims()[0];
   auto factor = NdArray<double>::zeros(a.shape());
-  const MatrixView l(factor);
-  for (std::size_t i = 0; i < l.rows(); ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      const double rest =
-          entries[i * l.cols() + j] - std::inner_product(l.row(i), l.row(i) + j, l.row(j), 0.0);
-      check_value(j < i || !(rest <= 0.0), "Matrix is not positive definite");
-      l(i, j) = j < i ? rest / l(j, j) : std::sqrt(rest);
+  const MatrixView upper(factor);
+  for (std::size_t j = 0; j < n; ++j) {
+    double* const row = upper.row(j);
+    for (std::size_t k = 0; k < j; ++k) {
+      const double weight = upper(k, j);
+      for (std::size_t i = j; i < n; ++i) row[i] += upper(k, i) * weight;
     }
+    const double pivot = entries[j * n + j] - row[j];
+    check_value(!(pivot <= 0.0), "Matrix is not positive definite");
+    row[j] = std::sqrt(pivot);
+    for (std::size_t i = j + 1; i < n; ++i) row[i] = (entries[i * n + j] - row[i]) / row[j];
   }
-  return factor;
+  return transpose(factor);
 }
 
 std::pair<NdArray<double>, NdArray<double>> eig_with_params(const NdArray<double>& a,

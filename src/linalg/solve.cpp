@@ -1,6 +1,5 @@
 #include "linalg/solve.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "array/views.h"
@@ -19,28 +18,33 @@ void check_system(const NdArray<double>& a, const NdArray<double>& b) {
               "Dimension mismatch: A and b must have same number of rows");
 }
 
-/// Overwrites the top rows of `y` with the x for which r x = y.
-void back_substitute(MatrixView r, MatrixView y) {
-  for (std::size_t i = r.cols(); i-- > 0;) {
-    for (std::size_t t = 0; t < y.cols(); ++t) {
-      check_value(!(std::abs(r(i, i)) < kNegligible), "Matrix is rank deficient");
-      for (std::size_t j = i + 1; j < r.cols(); ++j) y(i, t) -= y(j, t) * r(i, j);
-      y(i, t) /= r(i, i);
+/// The x for which R x is the top of Y, given both transposed.
+void back_substitute(MatrixView r_transposed, MatrixView y_transposed, std::span<double> x) {
+  const std::size_t unknowns = r_transposed.rows();
+  const std::size_t sides = y_transposed.rows();
+  for (std::size_t i = unknowns; i-- > 0;) {
+    const double pivot = r_transposed(i, i);
+    for (std::size_t side = 0; side < sides; ++side) {
+      check_value(!(std::abs(pivot) < kNegligible), "Matrix is rank deficient");
+      double rest = y_transposed(side, i);
+      for (std::size_t j = i + 1; j < unknowns; ++j)
+        rest -= x[j * sides + side] * r_transposed(j, i);
+      x[i * sides + side] = rest / pivot;
     }
   }
 }
 
-NdArray<double> solve(NdArray<double> a, const NdArray<double>& b) {
-  const MatrixView r(a);
-  check_value(r.rows() >= r.cols(), "Matrix is rank deficient");
-  NdArray<double> y = reshape(b, Shape::d2(r.rows(), b.ndim() == 1 ? 1 : b.dims()[1]));
-  triangularize(r, MatrixView(y));
-  back_substitute(r, MatrixView(y));
+NdArray<double> solve(const NdArray<double>& a, const NdArray<double>& b) {
+  const std::size_t rows = a.dims()[0];
+  check_value(rows >= a.dims()[1], "Matrix is rank deficient");
+  NdArray<double> r_transposed = transpose(a);
+  NdArray<double> y_transposed = b.ndim() == 1 ? reshape(b, Shape::d2(1, rows)) : transpose(b);
+  triangularize(MatrixView(r_transposed), MatrixView(y_transposed));
 
   Dims dims = b.dims();
-  dims[0] = r.cols();
+  dims[0] = a.dims()[1];
   auto x = NdArray<double>::uninitialized(Shape(std::move(dims)));
-  std::copy_n(y.as_slice_unchecked().begin(), x.size(), x.as_mutable_slice().begin());
+  back_substitute(MatrixView(r_transposed), MatrixView(y_transposed), x.as_mutable_slice());
   return x;
 }
 
@@ -60,7 +64,7 @@ NdArray<double> scale_rows(const NdArray<double>& a, const NdArray<double>& fact
 
 LeastSquares least_squares(const NdArray<double>& a, const NdArray<double>& b) {
   check_system(a, b);
-  NdArray<double> x = solve(a.to_contiguous(), b);
+  NdArray<double> x = solve(a, b);
   NdArray<double> rest = residuals(a, b, x);
   return {.solution = std::move(x), .residuals = std::move(rest)};
 }

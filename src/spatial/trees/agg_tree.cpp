@@ -19,12 +19,9 @@ double error_bound(KernelType kernel, double n, double f) {
   switch (kernel) {
     case KernelType::Gaussian:
       return n / kFiveFactorial * kGaussianFifthDerivativeBound * (f * f * f * f * f);
-    case KernelType::Epanechnikov:
-      return f * n * 0.75;
-    case KernelType::Uniform:
-      return f * n * 0.5;
-    case KernelType::Triangular:
-      break;
+    case KernelType::Epanechnikov: return f * n * 0.75;
+    case KernelType::Uniform: return f * n * 0.5;
+    case KernelType::Triangular: break;
   }
   return f * n;
 }
