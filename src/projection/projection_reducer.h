@@ -19,11 +19,9 @@ struct ProjectionReducer {
                                                                      ProjectionType type,
                                                                      Generator& generator);
 
-  /// Requires a matrix of `projection.input_dim` columns.
+  /// Reduces one vector, or each row of a matrix. A `ValueError` unless they have `input_dim`
+  /// values.
   NdArray<double> transform(const NdArray<double>& data) const;
 };
-
-/// The second dimension of `data`, which is required to have one.
-std::size_t row_width(const NdArray<double>& data);
 
 }  // namespace tamsket

@@ -1,0 +1,55 @@
+/// The saved form of an array: its shape, its strides, and its elements as one list.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "array/ndarray.h"
+#include "persist/decode.h"
+#include "persist/encode.h"
+#include "persist/validation.h"
+
+namespace tamsket::persist {
+
+auto array_record(auto& dims, auto& strides, auto& storage) {
+  return Record("NdArray", Field("shape", Record("Shape", Field("dims", dims))),
+                Field("strides", strides), Field("storage", storage));
+}
+
+/// Requires an array that is not a sliced view.
+template <class T>
+void encode(Writer& writer, const NdArray<T>& array) {
+  const std::span<const T> elements = array.as_slice_unchecked();
+  encode(writer, array_record(array.dims(), array.strides(), elements));
+}
+
+template <class T>
+void decode(Reader& reader, Storage<T>& storage) {
+  decode_list(reader, [&](Reader& elements, std::size_t count) {
+    // An element takes a byte at least, so a false count ends the input before it fills this.
+    storage = Storage<T>::uninitialized(std::min(count, elements.remaining()));
+    T* const out = storage.as_mutable_slice().data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const T element = elements.read_float<T>();
+      out[i] = element;
+    }
+  });
+}
+
+template <class T>
+void decode(Reader& reader, NdArray<T>& array) {
+  Dims dims;
+  Dims strides;
+  auto storage = Storage<T>::uninitialized(0);
+  decode(reader, array_record(dims, strides, storage));
+  try {
+    Shape shape = validate_layout(std::move(dims), strides, storage.size());
+    array = NdArray<T>(std::move(shape), std::move(storage));
+  } catch (const Error& fault) {
+    reader.defer(fault);
+  }
+}
+
+}  // namespace tamsket::persist
