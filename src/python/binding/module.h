@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "python/binding/class_builder.h"
@@ -16,9 +17,12 @@ class Module {
     add(class_name<T>(), Ref::borrow(reinterpret_cast<PyObject*>(ClassBuilder<T>::build_once())));
   }
 
+  /// The `description` follows the signature in the function's documentation.
   template <SignatureText kText, auto kFunction>
-  void function() {
+  void function(std::string_view description = "") {
     static PyMethodDef definition = Callable<void, kText, kFunction>::method_def();
+    static const std::string doc = std::string(definition.ml_doc).append(description);
+    definition.ml_doc = doc.c_str();
     add_function(definition);
   }
 
