@@ -23,7 +23,7 @@ struct SignatureText {
 
   constexpr std::string_view view() const { return {characters, kSize - 1}; }
   constexpr std::string_view name() const { return view().substr(0, view().find('(')); }
-  constexpr bool has_receiver() const { return view().find("($self") != std::string_view::npos; }
+  constexpr bool has_receiver() const { return std::ranges::count(view(), '$') > 0; }
   /// How many parameters there are, the receiver included.
   constexpr std::size_t arity() const {
     return view().ends_with("()") ? 0 : std::ranges::count(view(), ',') + 1;
