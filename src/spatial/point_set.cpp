@@ -18,22 +18,7 @@ void normalize(std::span<T> row) {
   for (T& value : row) value /= length;
 }
 
-/// A matrix of `count` rows, of which row i is a copy of `row_at(i)`.
-template <class To, class RowAt>
-NdArray<To> copy_rows(std::size_t count, std::size_t dim, RowAt row_at) {
-  auto matrix = NdArray<To>::uninitialized(Shape::d2(count, dim));
-  To* out = matrix.as_mutable_slice().data();
-  for (std::size_t i = 0; i < count; ++i) out = std::copy_n(row_at(i), dim, out);
-  return matrix;
-}
-
 }  // namespace
-
-template <class T>
-NdArray<T> gather_rows(const NdArray<T>& data, std::span<const std::size_t> rows) {
-  const Rows<T> source{data.storage().data(), rows.data(), data.shape()[1]};
-  return copy_rows<T>(rows.size(), source.dim, [&](std::size_t i) { return source[i]; });
-}
 
 template <class T>
 PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& options) {
@@ -50,14 +35,14 @@ PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& optio
     const std::span<T> elements = data.as_mutable_slice();
     for (std::size_t row = 0; row < n_points; ++row) normalize(elements.subspan(row * dim, dim));
   }
-  return {std::move(indices), std::move(data), n_points, dim, options.leaf_size, options.metric};
-}
-
-template <class T>
-void PointSet<T>::reorder_data(const BuildOptions& options) {
-  if (!options.copy && !data.is_owned()) return;
-  data = gather_rows(data, indices);
-  data_is_reordered = true;
+  const bool is_owned = data.is_owned();
+  return {.indices = std::move(indices),
+          .data = std::move(data),
+          .n_points = n_points,
+          .dim = dim,
+          .leaf_size = options.leaf_size,
+          .metric = options.metric,
+          .data_is_reordered = is_owned};
 }
 
 template <class T>
@@ -83,12 +68,13 @@ NdArray<double> PointSet<T>::select_rows(std::span<const std::int64_t> rows) con
     }
   }
   const Rows<T> by_row{data.storage().data(), data_is_reordered ? positions.data() : nullptr, dim};
-  return copy_rows<double>(rows.size(), dim, [&](std::size_t i) { return by_row[rows[i]]; });
+  auto matrix = NdArray<double>::uninitialized(Shape::d2(rows.size(), dim));
+  double* out = matrix.as_mutable_slice().data();
+  for (const std::int64_t row : rows) out = std::copy_n(by_row[row], dim, out);
+  return matrix;
 }
 
 template struct PointSet<double>;
 template struct PointSet<float>;
-template NdArray<double> gather_rows(const NdArray<double>&, std::span<const std::size_t>);
-template NdArray<float> gather_rows(const NdArray<float>&, std::span<const std::size_t>);
 
 }  // namespace tamsket

@@ -20,9 +20,6 @@ struct BuildOptions {
   /// The most points in a leaf. Zero is a `ValueError`.
   std::size_t leaf_size;
   DistanceMetric metric;
-  /// Whether the index keeps a copy of points that it does not own. If not, it goes on reading
-  /// their memory, unless it had to copy them anyway: a sliced view, or any matrix under Cosine.
-  bool copy;
 };
 
 /// An index never changes once it is built or loaded, so any number of threads may search it.
@@ -45,13 +42,11 @@ struct PointSet {
   /// The inverse of `indices`: empty until `select_rows` first needs it.
   mutable std::vector<std::size_t> positions{};
 
-  /// The first step of every build: each point at the position of its row, and scaled to unit
-  /// length under Cosine. Requires a 2-D `data`.
+  /// The start of every build: each point at the position of its row. Requires a 2-D `data`.
+  ///
+  /// The set goes on reading memory that `data` does not own, and leaves it as it is. Only a sliced
+  /// view is copied, and any matrix under Cosine, whose rows are then scaled to unit length.
   static PointSet in_row_order(NdArray<T> data, const BuildOptions& options);
-
-  /// The last step: if the points are the index's own or are to be copied, stores them by position,
-  /// which makes each leaf one block of memory.
-  void reorder_data(const BuildOptions& options);
 
   /// The points by position.
   Rows<T> points() const {
@@ -65,9 +60,5 @@ struct PointSet {
   /// must not run on two threads at once.
   NdArray<double> select_rows(std::span<const std::int64_t> rows) const;
 };
-
-/// A new matrix of the rows of `data` that `rows` names.
-template <class T>
-NdArray<T> gather_rows(const NdArray<T>& data, std::span<const std::size_t> rows);
 
 }  // namespace tamsket

@@ -72,7 +72,7 @@ template <class T, class Point, class Lanes>
   sum = multiply_add(difference, difference, sum);
 }
 
-/// Sets `lanes[r]`, which must be zero, to the squared differences of `a` and `b[r]` over the whole
+/// Sets `lanes[r]` to the squared differences of `a` and `b[r]` over the whole
 /// blocks, and returns how many elements those hold.
 template <class T, class Point, class Lanes, std::size_t kRows>
 [[gnu::target("avx2,fma")]] std::size_t add_squared_blocks(const T* a,
@@ -80,12 +80,14 @@ template <class T, class Point, class Lanes, std::size_t kRows>
                                                            std::size_t n, Lanes (&lanes)[kRows]) {
   constexpr std::size_t kWideBlock = 4 * kLanes<T>;
   if (n < 2 * kWideBlock) {
+    for (Lanes& sum : lanes) sum = Lanes{};
     for (std::size_t i = 0; i + kLanes<T> <= n; i += kLanes<T>) {
       for (std::size_t r = 0; r < kRows; ++r) add_squared_differences(a + i, b[r] + i, lanes[r]);
     }
     return n - n % kLanes<T>;
   }
   // Long vectors keep four sums, so that consecutive multiply-adds do not wait on each other.
+#pragma GCC unroll 4
   for (std::size_t r = 0; r < kRows; ++r) {
     Lanes sums[4]{};
     for (std::size_t i = 0; i + kWideBlock <= n; i += kWideBlock) {
@@ -114,7 +116,7 @@ template <std::floating_point T>
 template <std::floating_point T, class Point>
 [[gnu::target("avx2,fma")]] T simd_squared_euclidean_avx2_fma(const T* a, Point b, std::size_t n) {
   using namespace avx2;
-  decltype(load(a)) lanes[1]{};
+  decltype(load(a)) lanes[1];
   std::size_t i = add_squared_blocks(a, std::array{b}, n, lanes);
   T sum = i == 0 ? 0 : sum_lanes(lanes[0]);
   for (; i < n; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
@@ -141,7 +143,7 @@ struct Avx2Kernels {
                                                                          std::size_t n,
                                                                          Quad<T>& sums) {
     if (n < avx2::kLanes<T>) return 0;
-    decltype(avx2::load(a)) lanes[4]{};
+    decltype(avx2::load(a)) lanes[4];
     const std::size_t done = avx2::add_squared_blocks(a, b, n, lanes);
     sums = avx2::sum_lanes(lanes);
     return done;

@@ -64,16 +64,20 @@ std::optional<std::size_t> make_node(AggTree<T>& tree, Builder<T>& builder, AggN
 
 /// Copies the points of the live leaves into the tree, and points those leaves at the copies.
 template <class T>
-void keep_live_rows(AggTree<T>& tree, const NdArray<T>& all_rows) {
-  std::vector<std::size_t> kept;
+void keep_live_rows(AggTree<T>& tree, const Rows<T>& points) {
+  std::size_t n_kept = 0;
+  for (const AggNode<T>& node : tree.nodes) n_kept += tree.is_live_leaf(node) ? node.size() : 0;
+  tree.data = NdArray<T>::uninitialized(Shape::d2(n_kept, tree.dim));
+
+  T* out = tree.data.as_mutable_slice().data();
+  std::size_t row = 0;
   for (AggNode<T>& node : tree.nodes) {
     if (!tree.is_live_leaf(node)) continue;
-    const auto rows = std::span(tree.indices).subspan(node.start, node.size());
-    node.start = kept.size();
-    kept.insert(kept.end(), rows.begin(), rows.end());
-    node.end = kept.size();
+    for (std::size_t p = node.start; p < node.end; ++p) out = std::copy_n(points[p], tree.dim, out);
+    const std::size_t count = node.size();
+    node.start = row;
+    node.end = row += count;
   }
-  tree.data = gather_rows(all_rows, kept);
 }
 
 }  // namespace
@@ -97,8 +101,8 @@ AggTree<T> AggTree<T>::build(NdArray<T> data, const BuildOptions& options,
   Builder<T> builder(set);
   build_recursive(tree.nodes, {0, set.n_points},
                   [&](AggNode<T>& node) { return make_node(tree, builder, node); });
+  keep_live_rows(tree, set.points());
   tree.indices = std::move(set.indices);
-  keep_live_rows(tree, set.data);
   return tree;
 }
 

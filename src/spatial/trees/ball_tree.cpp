@@ -48,7 +48,7 @@ template <class T>
 BallTree<T> BallTree<T>::build(NdArray<T> data, const BuildOptions& options) {
   BallTree tree{PointSet<T>::in_row_order(std::move(data), options)};
   reserve_pool(tree.centers, tree, tree.dim);
-  grow(tree, options, MakeBallNode<T>{});
+  grow<T>(tree, MakeBallNode<T>{});
   return tree;
 }
 

@@ -18,7 +18,6 @@ struct BruteForce : PointSet<T> {
   /// The leaf size of the `options` is replaced by the number of points.
   static BruteForce build(NdArray<T> data, const BuildOptions& options) {
     BruteForce index{PointSet<T>::in_row_order(std::move(data), options)};
-    if (options.copy) index.data = std::move(index.data).into_owned();
     index.nodes = {{{0, index.n_points}}};
     index.leaf_size = index.n_points;
     index.data_is_reordered = true;

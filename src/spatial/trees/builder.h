@@ -51,12 +51,17 @@ std::span<T> extend(std::vector<T>& pool, std::size_t count) {
   return std::span(pool).last(count);
 }
 
-/// Measures and rearranges the points of a set that is still in row order. Only `indices` changes.
-template <class T>
+/// Measures and rearranges the points of a set. Points that the set owns are moved, so that every
+/// pass over a node reads one block of memory. Of shared points, only the rows in `indices` are.
+template <class T, class Key = T>
 class Builder {
  public:
   explicit Builder(PointSet<T>& set)
-      : set_(set), points_(set.points()), ruler_(set.metric, set.dim), keyed_(set.n_points) {}
+      : points_(set.points()),
+        movable_(set.data_is_reordered ? set.data.as_mutable_slice().data() : nullptr),
+        indices_(set.indices),
+        ruler_(set.metric, set.dim),
+        splitter_(set.n_points) {}
 
   const Rows<T>& points() const { return points_; }
   const Ruler<T>& ruler() const { return ruler_; }
@@ -84,22 +89,35 @@ class Builder {
     return reach;
   }
 
-  /// Arranges the points so that the one in the middle has the median of `key_of(point)`, with no
-  /// greater key before it and no smaller one after. Returns that median. Requires two or more
-  /// points, and that no key is NaN.
+  void swap_points(std::size_t a, std::size_t b) {
+    std::swap(indices_[a], indices_[b]);
+    if (movable_ == nullptr) return;
+    const std::size_t dim = points_.dim;
+    for (std::size_t j = 0; j < dim; ++j) std::swap(movable_[a * dim + j], movable_[b * dim + j]);
+  }
+
+  /// Where to write a key for each point of `range` before `split_by_keys`.
+  std::span<Key> keys(PositionRange range) { return splitter_.keys(range.size()); }
+
+  /// Arranges the points so that the one in the `middle` has the median key, with no greater key
+  /// before it and no smaller one after, and returns that key. Requires that none is NaN.
+  Key split_by_keys(PositionRange range) {
+    return splitter_.split(range.size(), [&](std::size_t i, std::size_t j) {
+      swap_points(range.start + i, range.start + j);
+    });
+  }
+
+  /// The same with the keys `key_of(point)`, of which a NaN is an internal failure.
   template <class KeyOf>
-  double split_at_median(PositionRange range, KeyOf key_of) {
-    const std::span<KeyedRow> keyed = scratch(range.size());
-    const std::size_t* rows = set_.indices.data() + range.start;
+  Key split_at_median(PositionRange range, KeyOf key_of) {
     bool has_nan = false;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      keyed[i] = {key_of(points_.matrix + rows[i] * points_.dim), rows[i]};
-      has_nan |= std::isnan(keyed[i].key);
+    std::size_t position = range.start;
+    for (Key& key : keys(range)) {
+      key = key_of(points_[position++]);
+      has_nan |= std::isnan(key);
     }
     require(!has_nan, "cannot split the points: a coordinate or projection is NaN");
-    select_nth(keyed, keyed.size() / 2);
-    arrange(range.start, keyed);
-    return keyed[keyed.size() / 2].key;
+    return split_by_keys(range);
   }
 
   /// Splits at the median along the line from the point farthest from `origin` to the point
@@ -115,14 +133,6 @@ class Builder {
       for (std::size_t j = 0; j < direction_.size(); ++j) projection += point[j] * direction_[j];
       return projection;
     });
-  }
-
-  /// Room for `count` keys, shared with the splits above.
-  std::span<KeyedRow> scratch(std::size_t count) { return std::span(keyed_).first(count); }
-
-  /// Puts the rows of `keyed` at the positions from `start` on.
-  void arrange(std::size_t start, std::span<const KeyedRow> keyed) {
-    for (const KeyedRow& item : keyed) set_.indices[start++] = item.row;
   }
 
  private:
@@ -141,29 +151,25 @@ class Builder {
     return furthest;
   }
 
-  PointSet<T>& set_;
   Rows<T> points_;
+  T* movable_;
+  std::span<std::size_t> indices_;
   Ruler<T> ruler_;
-  std::vector<KeyedRow> keyed_;
+  MedianSplitter<Key> splitter_;
   std::vector<T> direction_;
 };
 
-/// Where `Builder::split_at_median` leaves the median, which opens the right child.
+/// Where a split leaves the median, which opens the right child.
 inline std::size_t middle(PositionRange range) { return range.start + range.size() / 2; }
 
-/// The frame of a build, for a `tree` whose points are in row order: lets `make_node(tree, builder,
-/// node)` make each of its nodes as `build_recursive` describes, and stores the points for
-/// searching.
-template <class Tree, class MakeNode>
-void grow(Tree& tree, const BuildOptions& options, MakeNode make_node) {
+/// Gives nodes to a `tree` that has only its points, splitting by keys of type `Key`. `make_node(tree, builder, node)` makes each, as
+/// `build_recursive` describes.
+template <class Key, class Tree, class MakeNode>
+void grow(Tree& tree, MakeNode make_node) {
   tree.nodes.reserve(count_nodes(tree.n_points, tree.leaf_size));
-  {
-    // The builder's scratch space goes before the points are copied.
-    Builder<typename Tree::value_type> builder(tree);
-    build_recursive(tree.nodes, {0, tree.n_points},
-                    [&](auto& node) { return make_node(tree, builder, node); });
-  }
-  tree.reorder_data(options);
+  Builder<typename Tree::value_type, Key> builder(tree);
+  build_recursive(tree.nodes, {0, tree.n_points},
+                  [&](auto& node) { return make_node(tree, builder, node); });
 }
 
 /// Makes room in `pool` for `per_node` values for each node that `set` is going to have.

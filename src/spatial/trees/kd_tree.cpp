@@ -55,8 +55,7 @@ std::optional<std::size_t> make_node(KDTree<T>& tree, Builder<T>& builder, KDNod
   if (node.size() <= tree.leaf_size) return std::nullopt;
 
   require(tree.dim > 0, "cannot split points that have no coordinates: index out of range");
-  node.split = static_cast<T>(
-      builder.split_at_median(node, [axis = node.axis](const T* point) { return point[axis]; }));
+  node.split = builder.split_at_median(node, [axis = node.axis](const T* point) { return point[axis]; });
   return middle(node);
 }
 
@@ -66,7 +65,7 @@ template <class T>
 KDTree<T> KDTree<T>::build(NdArray<T> data, const BuildOptions& options) {
   KDTree tree{PointSet<T>::in_row_order(std::move(data), options)};
   reserve_pool(tree.boxes, tree, 2 * tree.dim);
-  grow(tree, options, make_node<T>);
+  grow<T>(tree, make_node<T>);
   return tree;
 }
 

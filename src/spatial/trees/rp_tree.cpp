@@ -11,7 +11,7 @@ namespace tamsket {
 namespace {
 
 template <class T>
-std::optional<std::size_t> rp_split(RPTree<T>& tree, Builder<T>& builder, RPNode& node) {
+std::optional<std::size_t> rp_split(RPTree<T>& tree, Builder<T, double>& builder, RPNode& node) {
   if (node.size() <= tree.leaf_size) return std::nullopt;
   node.direction = generate_direction(tree.dim, tree.projection_type, tree.rng);
   node.split = builder.split_at_median(
@@ -61,7 +61,7 @@ RPTree<T> RPTree<T>::build(NdArray<T> data, const BuildOptions& options,
   RPTree tree{PointSet<T>::in_row_order(std::move(data), options)};
   tree.projection_type = projection_type;
   tree.rng = Generator::from_seed(seed);
-  grow(tree, options, rp_split<T>);
+  grow<double>(tree, rp_split<T>);
   return tree;
 }
 

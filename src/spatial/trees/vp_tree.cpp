@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -11,17 +12,19 @@
 namespace tamsket {
 namespace {
 
-/// Arranges `keyed` about its middle, with NaN keys last, and returns the median key.
+/// Halves `others` by their distance from `vantage`, and returns the median distance.
 template <class T>
-T select_median(std::span<KeyedRow> keyed) {
-  const auto is_number = [](const KeyedRow& item) { return !std::isnan(item.key); };
-  const std::span numbers(keyed.begin(), std::partition(keyed.begin(), keyed.end(), is_number));
-  const std::size_t half = keyed.size() / 2;
-  if (half < numbers.size()) select_nth(numbers, half);
+T split_around(const T* vantage, PositionRange others, DistanceMetric metric, Builder<T>& builder) {
+  const std::span<T> keys = builder.keys(others);
+  builder.measure_from(vantage, others, [&](std::size_t position, T reduced) {
+    keys[position - others.start] = std::isnan(reduced) ? std::numeric_limits<T>::infinity() : reduced;
+  });
+  builder.split_by_keys(others);
 
-  const auto upper = static_cast<T>(keyed[half].key);
-  if (keyed.size() % 2 == 1) return upper;
-  const auto lower = static_cast<T>(std::ranges::max(keyed.first(half), {}, &KeyedRow::key).key);
+  const T* median = builder.points()[middle(others)];
+  const T upper = true_distance(metric, builder.ruler().reduced_distance(median, vantage));
+  if (others.size() % 2 == 1) return upper;
+  const T lower = true_distance(metric, builder.reach_from(vantage, {others.start, middle(others)}));
   return (lower + upper) * T{0.5};
 }
 
@@ -34,15 +37,9 @@ class MakeVPNode {
     node.bounding_radius = true_distance(tree.metric, builder.reach_from(center.data(), node));
     if (node.size() <= tree.leaf_size) return std::nullopt;
 
-    std::swap(tree.indices[node.start], tree.indices[choose_vantage(tree, builder, node)]);
+    builder.swap_points(node.start, choose_vantage(tree, builder, node));
     const PositionRange others{node.start + 1, node.end};
-    const std::span<KeyedRow> keyed = builder.scratch(others.size());
-    builder.measure_from(tree.get_point(node.start), others, [&](std::size_t position, T reduced) {
-      keyed[position - others.start] = {true_distance(tree.metric, reduced),
-                                        tree.indices[position]};
-    });
-    node.radius = select_median<T>(keyed);
-    builder.arrange(others.start, keyed);
+    node.radius = split_around(tree.get_point(node.start), others, tree.metric, builder);
     return middle(others);
   }
 
@@ -91,7 +88,7 @@ VPTree<T> VPTree<T>::build(NdArray<T> data, const BuildOptions& options,
   VPTree tree{PointSet<T>::in_row_order(std::move(data), options)};
   tree.selection_method = selection_method;
   reserve_pool(tree.centers, tree, tree.dim);
-  grow(tree, options, MakeVPNode<T>{});
+  grow<T>(tree, MakeVPNode<T>{});
   return tree;
 }
 
