@@ -1,6 +1,6 @@
 """A tour of Tamsket on generated data. Run it with `make example`."""
 
-from tamsket import Array, Ensemble, EnsembleConfig, Generator, linalg, ndutils, stats
+from tamsket import Array, Ensemble, EnsembleConfig, Generator, linalg, ndutils, spatial, stats
 
 
 def fit_a_line(rng: Generator) -> None:
@@ -10,6 +10,22 @@ def fit_a_line(rng: Generator) -> None:
     (slope, intercept), residuals = linalg.lstsq(design, y)
     print(f"Least squares: y = {slope:.2f} x + {intercept:.2f}, noise {residuals.std():.2f}")
     print(f"Correlation: {stats.pearson(x, y):.4f}")
+
+
+def find_neighbours(rng: Generator) -> None:
+    tree = spatial.KDTree(rng.uniform(0.0, 1.0, [100_000, 3]))
+    nearest = tree.query_knn([0.5, 0.5, 0.5], k=3)
+    print(f"Nearest neighbours: rows {nearest.indices.tolist()}, within {nearest.max():.4f}")
+    around = tree.query_radius(rng.uniform(0.1, 0.9, [1000, 3]), radius=0.05)
+    print(f"Radius search: {around.count().mean():.1f} points around each of 1000 queries")
+
+
+def estimate_a_density(rng: Generator) -> None:
+    n = 20_000
+    points = rng.standard_normal([n, 2])
+    exact = spatial.KDTree(points).kernel_density([0.0, 0.0], bandwidth=0.2, normalize=True)
+    quick = spatial.AggTree(points, bandwidth=0.2).kernel_density([0.0, 0.0])
+    print(f"Density of a normal cloud at its centre: {exact / n:.3f}, aggregated {quick / n:.3f}")
 
 
 def classify(rng: Generator) -> None:
@@ -33,6 +49,8 @@ def find_an_outlier(rng: Generator) -> None:
 def main() -> None:
     rng = Generator.from_seed(7)
     fit_a_line(rng)
+    find_neighbours(rng)
+    estimate_a_density(rng)
     classify(rng)
     find_an_outlier(rng)
 

@@ -5,6 +5,7 @@
 #include "python/array/iterator.h"
 #include "python/array/py_array.h"
 #include "python/random.h"
+#include "python/spatial/py_index.h"
 #include "python/submodules.h"
 #include "python/tree_engine/models.h"
 
@@ -16,10 +17,13 @@ void make_def(Module core) {
   core.add_class<PyArrayIter>();
   core.add_class<PyIntArrayIter>();
   core.add_class<PyGenerator>();
+  core.add_class<PyBallTree>();
+  core.add_class<PyKDTree>();
   core.add_submodule("tamsket._core.ndutils", &register_ndutils);
   core.add_submodule("tamsket._core.linalg", &register_linalg);
   core.add_submodule("tamsket._core.stats", &register_stats);
   core.add_submodule("tamsket._core.random", &register_random);
+  core.add_submodule("tamsket._core.spatial", &register_spatial);
   register_classes(core);
 }
 

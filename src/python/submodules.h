@@ -1,4 +1,4 @@
-/// The functions that fill the submodules of `_core` that hold no class.
+/// The functions that fill the submodules of `_core`.
 #pragma once
 
 #include "python/binding/module.h"
@@ -8,5 +8,6 @@ namespace tamsket::python {
 void register_ndutils(Module& module);
 void register_linalg(Module& module);
 void register_stats(Module& module);
+void register_spatial(Module& module);
 
 }  // namespace tamsket::python

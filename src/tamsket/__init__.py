@@ -2,9 +2,11 @@
 
 from tamsket._core import (
     Array,
+    BallTree,
     Ensemble,
     EnsembleConfig,
     Generator,
+    KDTree,
     PyArrayIter,
     PyIntArrayIter,
     SplitCriterion,
@@ -15,6 +17,7 @@ from tamsket._core import (
     linalg,
     ndutils,
     random,
+    spatial,
     stats,
 )
 
@@ -29,10 +32,12 @@ class InternalFailure(BaseException):
 
 __all__ = [
     "Array",
+    "BallTree",
     "Ensemble",
     "EnsembleConfig",
     "Generator",
     "InternalFailure",
+    "KDTree",
     "PyArrayIter",
     "PyIntArrayIter",
     "SplitCriterion",
@@ -43,5 +48,6 @@ __all__ = [
     "linalg",
     "ndutils",
     "random",
+    "spatial",
     "stats",
 ]

@@ -162,8 +162,8 @@ class Builder {
 /// Where a split leaves the median, which opens the right child.
 inline std::size_t middle(PositionRange range) { return range.start + range.size() / 2; }
 
-/// Gives nodes to a `tree` that has only its points, splitting by keys of type `Key`. `make_node(tree, builder, node)` makes each, as
-/// `build_recursive` describes.
+/// Gives nodes to a `tree` that has only its points, splitting by keys of type `Key`.
+/// `make_node(tree, builder, node)` makes each, as `build_recursive` describes.
 template <class Key, class Tree, class MakeNode>
 void grow(Tree& tree, MakeNode make_node) {
   tree.nodes.reserve(count_nodes(tree.n_points, tree.leaf_size));

@@ -55,7 +55,8 @@ std::optional<std::size_t> make_node(KDTree<T>& tree, Builder<T>& builder, KDNod
   if (node.size() <= tree.leaf_size) return std::nullopt;
 
   require(tree.dim > 0, "cannot split points that have no coordinates: index out of range");
-  node.split = builder.split_at_median(node, [axis = node.axis](const T* point) { return point[axis]; });
+  node.split =
+      builder.split_at_median(node, [axis = node.axis](const T* point) { return point[axis]; });
   return middle(node);
 }
 

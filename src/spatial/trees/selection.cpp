@@ -45,8 +45,8 @@ Key sample_pivot(std::span<Key> keys, std::size_t nth) {
 
   const std::size_t expected = std::min(nth / stride, count - 1);
   const std::size_t margin = square_root(count) / 2;
-  return select_nth(keys.first(count),
-                    std::clamp(count / 2, expected - std::min(expected, margin), expected + margin));
+  return select_nth(keys.first(count), std::clamp(count / 2, expected - std::min(expected, margin),
+                                                  expected + margin));
 }
 
 template <class Key>
@@ -82,13 +82,16 @@ Key select_nth(std::span<Key> keys, std::size_t nth) {
 
 template <std::floating_point Key>
 MedianSplitter<Key>::MedianSplitter(std::size_t capacity)
-    : keys_(new Key[capacity]), shuffled_(new Key[capacity]), misplaced_(new std::size_t[capacity]) {}
+    : keys_(new Key[capacity]),
+      shuffled_(new Key[capacity]),
+      misplaced_(new std::size_t[capacity]) {}
 
 template <std::floating_point Key>
 std::size_t MedianSplitter<Key>::bring_median_to_middle(std::size_t count) {
   std::ranges::copy(keys(count), shuffled_.get());
   const Key median = select_nth(std::span(shuffled_.get(), count), count / 2);
-  const auto place = static_cast<std::size_t>(std::find(keys_.get(), keys_.get() + count, median) - keys_.get());
+  const auto place =
+      static_cast<std::size_t>(std::find(keys_.get(), keys_.get() + count, median) - keys_.get());
   std::swap(keys_[place], keys_[count / 2]);
   return place;
 }

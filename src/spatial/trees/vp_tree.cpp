@@ -17,14 +17,16 @@ template <class T>
 T split_around(const T* vantage, PositionRange others, DistanceMetric metric, Builder<T>& builder) {
   const std::span<T> keys = builder.keys(others);
   builder.measure_from(vantage, others, [&](std::size_t position, T reduced) {
-    keys[position - others.start] = std::isnan(reduced) ? std::numeric_limits<T>::infinity() : reduced;
+    keys[position - others.start] =
+        std::isnan(reduced) ? std::numeric_limits<T>::infinity() : reduced;
   });
   builder.split_by_keys(others);
 
   const T* median = builder.points()[middle(others)];
   const T upper = true_distance(metric, builder.ruler().reduced_distance(median, vantage));
   if (others.size() % 2 == 1) return upper;
-  const T lower = true_distance(metric, builder.reach_from(vantage, {others.start, middle(others)}));
+  const T lower =
+      true_distance(metric, builder.reach_from(vantage, {others.start, middle(others)}));
   return (lower + upper) * T{0.5};
 }
 
