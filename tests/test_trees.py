@@ -52,7 +52,7 @@ def make_rows(kind, rng, n, width):
     if kind == "smooth":
         return rng.normal(size=(n, width))
     if kind == "tied":
-        return rng.integers(-2, 3, size=(n, width)).astype(float)
+        return rng.integers(-1, [1, 4, 1, 2, 12][:width], size=(n, width)).astype(float)
     if kind == "close":  # Chains of values, each too near the next to be told from it.
         return rng.integers(0, 3, size=(n, width)) + rng.integers(0, 40, size=(n, width)) * 4e-13
     wild = [NAN, -NAN, INF, -INF, 0.0, -0.0, 1.7e308, 1.6e308, -1.7e308, 1e9, 1e9 + 2**-23]
@@ -66,7 +66,7 @@ def make_problem(kind, settings, n):
     if settings.task == "regression":  # Repeated labels leave it to rounding whether a node splits.
         labels = rng.choice([0.1, 0.7, 1e3 / 3], n) + rng.normal(size=n) * (kind == "smooth")
     else:
-        labels = (rng.integers(0, 3, n) + (rows[:n, 0] > 0.5)).astype(float)
+        labels = (rng.integers(0, 3, n) + (rows[:n, 1] > 0.5)).astype(float)
     return rows[:n], labels, rows
 
 
@@ -168,6 +168,13 @@ def test_threshold_separates_values_whose_midpoint_does_not(pair, min_samples_le
 def test_a_constant_feature_that_is_not_finite_does_not_stop_growth(filler):
     data = [[filler, value] for value in (1, 3, 2, 4)]
     assert predict(fit(TreeConfig.classification(2), data, [0, 0, 1, 1]), data) == [0, 0, 1, 1]
+
+
+@pytest.mark.parametrize("n", [256, 257, 65_536, 65_537])
+def test_the_greatest_of_many_distinct_values_is_told_from_the_least(n):
+    data = np.random.default_rng(0).permutation(n)
+    tree = fit(CLASSIFIER, data, data == n - 1)
+    assert (tree.n_nodes, predict(tree, [0, n - 1.5, n - 1.4])) == (3, [0, 0, 1])
 
 
 def test_anomaly_detection_splits_on_projections():

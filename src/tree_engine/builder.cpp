@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <variant>
 
 #include "support/error.h"
 #include "vossel_float/dispatch.h"
@@ -172,9 +173,11 @@ std::span<const std::uint32_t> TreeBuilder::draw_candidate_features() {
 std::span<const Keyed> TreeBuilder::sort_by_feature(std::span<const Row> rows,
                                                     std::uint32_t feature) {
   const RankedFeature& ranked = training_.ranked(feature, sorter_);
-  const std::span<Keyed> sorted =
-      sorter_.sort(rows.size(), ranked.max_rank,
-                   [&](std::uint32_t position) { return ranked.rank_of_row[rows[position]]; });
+  const auto sort_by = [&](const auto& rank_of_row) {
+    return sorter_.sort(rows.size(), ranked.max_rank,
+                        [&](std::uint32_t position) { return rank_of_row[rows[position]]; });
+  };
+  const std::span<Keyed> sorted = std::visit(sort_by, ranked.rank_of_row);
   if (ranked.has_close_ranks) {
     merge_close_ranks(
         sorted, [&](std::uint32_t position) { return examples_.row(rows[position])[feature]; });

@@ -43,6 +43,22 @@ void for_each_in_batches(std::span<const Keyed> items, LookUp look_up, Use use) 
   for (const Keyed item : items) use(item, look_up(item));
 }
 
+/// For keys of 0 and 1, where counters in registers beat buckets in memory.
+void place_by_bit(std::span<const Keyed> from, Keyed* to) {
+  std::uint32_t next_zero = 0;
+  auto next_one = static_cast<std::uint32_t>(from.size());
+  for (const Keyed item : from) next_one -= item.key;
+  for_each_in_batches(
+      from,
+      [&](Keyed item) {
+        const std::uint32_t place = next_zero + item.key * (next_one - next_zero);
+        next_zero += 1 - item.key;
+        next_one += item.key;
+        return place;
+      },
+      [&](Keyed item, std::uint32_t place) { to[place] = item; });
+}
+
 /// One stable pass of a radix sort, on the `bits` bits of the keys from bit `shift` upward.
 void place_by_digit(std::span<const Keyed> from, Keyed* to, unsigned shift, unsigned bits) {
   const std::uint32_t n_buckets = 1U << bits;
@@ -95,8 +111,8 @@ void KeySorter::reserve(std::size_t n) {
 }
 
 std::span<Keyed> KeySorter::sort_items(std::size_t n, std::uint32_t max_key) {
-  if (n <= kMaxPlacedByCounting) {
-    place_by_counting({items_.data(), n}, spare_.data());
+  if (max_key == 1 || n <= kMaxPlacedByCounting) {
+    (max_key == 1 ? place_by_bit : place_by_counting)({items_.data(), n}, spare_.data());
     return {spare_.data(), n};
   }
   // Digits are as wide as they can be before clearing the buckets outweighs filling them.

@@ -17,17 +17,39 @@
 namespace tamsket {
 namespace {
 
-/// The values of `n_left` that leave enough samples on both sides, from `first` to `last`.
+/// The values of `n_left` from `first` to `last`, both included.
 struct CutRange {
-  CutRange(std::size_t n, std::size_t min_samples_leaf)
-      : first(std::max<std::size_t>(min_samples_leaf, 1)), last(n - std::min(n, first)) {}
-
   std::size_t first;
   std::size_t last;
 };
 
+CutRange cuts_leaving(std::size_t min_samples_leaf, std::size_t n) {
+  const std::size_t margin = std::max<std::size_t>(min_samples_leaf, 1);
+  return {margin, n - std::min(n, margin)};
+}
+
 bool keys_differ_at(std::span<const Keyed> sorted, std::size_t n_left) {
   return sorted[n_left - 1].key != sorted[n_left].key;
+}
+
+/// Roughly what it costs to find and score one cut alone, in positions swept.
+constexpr std::size_t kCostOfCut = 8;
+
+/// Whether the keys take so few values that it pays to score only the cuts between them, at
+/// `cost_of_cut` each, rather than to sweep all positions at a cost of 1.
+bool has_few_cuts(std::span<const Keyed> sorted, std::size_t cost_of_cut) {
+  return (sorted.back().key - sorted.front().key) * cost_of_cut < sorted.size();
+}
+
+/// Calls `visit(n_left)` for each cut in `range`, ascending.
+template <class Visit>
+void for_each_cut(std::span<const Keyed> sorted, CutRange range, Visit visit) {
+  for (std::size_t n_left = range.first; n_left <= range.last; ++n_left) {
+    n_left =
+        std::ranges::upper_bound(sorted.subspan(n_left), sorted[n_left - 1].key, {}, &Keyed::key) -
+        sorted.begin();
+    if (n_left <= range.last) visit(n_left);
+  }
 }
 
 /// Counts and sizes are below 2^31, and signed integers convert faster.
@@ -110,14 +132,15 @@ class ClassLabels final : public NodeLabels {
   }
 
   std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) override {
-    const CutRange range(n_, config_.min_samples_leaf);
-    accumulate(sorted);
-    vossel_float::with_kernels([&](auto) { estimate_cuts(sorted, range); });
-    double least = kNoCut;
-    for (std::size_t i = range.first; i <= range.last; ++i) least = std::min(least, estimates_[i]);
-
-    if (least > (impurity_ - gain_to_beat) * as_double(n_) + slack()) return std::nullopt;
-    return best_exact_cut(range, least + slack(), gain_to_beat);
+    const CutRange range = cuts_leaving(config_.min_samples_leaf, n_);
+    for (std::size_t i = 0; i < n_; ++i) sorted_classes_[i] = classes_[sorted[i].position];
+    contenders_.clear();
+    if (has_few_cuts(sorted, kCostOfCut + counts_.size())) {
+      for_each_cut(sorted, range, [&](std::size_t n_left) { contenders_.push_back(n_left); });
+    } else {
+      choose_contenders(sorted, range, gain_to_beat);
+    }
+    return best_contender(gain_to_beat);
   }
 
  private:
@@ -130,8 +153,19 @@ class ClassLabels final : public NodeLabels {
     return (as_double(counts_.size()) + 8) * (4 * kTermUnit + kRelativeError * as_double(n_));
   }
 
-  void accumulate(std::span<const Keyed> sorted) {
-    for (std::size_t i = 0; i < n_; ++i) sorted_classes_[i] = classes_[sorted[i].position];
+  void choose_contenders(std::span<const Keyed> sorted, CutRange range, double gain_to_beat) {
+    accumulate();
+    vossel_float::with_kernels([&](auto) { estimate_cuts(sorted, range); });
+    double least = kNoCut;
+    for (std::size_t i = range.first; i <= range.last; ++i) least = std::min(least, estimates_[i]);
+    if (least > (impurity_ - gain_to_beat) * as_double(n_) + slack()) return;
+    const double bound = least + slack();
+    for (std::size_t i = range.first; i <= range.last; ++i) {
+      if (estimates_[i] <= bound) contenders_.push_back(i);
+    }
+  }
+
+  void accumulate() {
     left_.assign(counts_.size(), 0);
     std::int64_t left_terms = 0;
     std::int64_t right_terms = 0;
@@ -156,12 +190,12 @@ class ClassLabels final : public NodeLabels {
     }
   }
 
-  std::optional<Cut> best_exact_cut(CutRange range, double max_estimate, double gain_to_beat) {
+  std::optional<Cut> best_contender(double gain_to_beat) {
     std::optional<Cut> best;
     left_.assign(counts_.size(), 0);
     right_.resize(counts_.size());
-    for (std::size_t n_left = range.first, n_counted = 0; n_left <= range.last; ++n_left) {
-      if (estimates_[n_left] > max_estimate) continue;
+    std::size_t n_counted = 0;
+    for (const std::size_t n_left : contenders_) {
       for (; n_counted < n_left; ++n_counted) ++left_[sorted_classes_[n_counted]];
       std::ranges::transform(counts_, left_, right_.begin(), std::minus());
       const double weighted = as_double(n_left) * Measure::impurity(left_, n_left) +
@@ -186,6 +220,8 @@ class ClassLabels final : public NodeLabels {
   std::vector<double> left_excess_;
   std::vector<double> right_excess_;
   std::vector<double> estimates_;
+  // The cuts to be worked out exactly, ascending.
+  std::vector<std::size_t> contenders_;
   // Samples by class: of the node, and on each side of a cut.
   std::vector<std::uint32_t> counts_;
   std::vector<std::uint32_t> left_;
@@ -227,13 +263,18 @@ class RegressionLabels final : public NodeLabels {
   double leaf_value() const override { return mean_; }
 
   std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) override {
-    const CutRange range(n_, config_.min_samples_leaf);
+    const CutRange range = cuts_leaving(config_.min_samples_leaf, n_);
     accumulate(sorted);
-    vossel_float::with_kernels([&](auto) { score_cuts(range); });
     Cut best{0, gain_to_beat};
-    for (std::size_t n_left = range.first; n_left <= range.last; ++n_left) {
-      if (gains_[n_left] > best.gain && keys_differ_at(sorted, n_left)) {
-        best = {n_left, gains_[n_left]};
+    if (has_few_cuts(sorted, kCostOfCut)) {
+      for_each_cut(sorted, range, [&](std::size_t n_left) {
+        score_cuts({n_left, n_left});
+        if (gains_[n_left] > best.gain) best = {n_left, gains_[n_left]};
+      });
+    } else {
+      vossel_float::with_kernels([&](auto) { score_cuts(range); });
+      for (std::size_t i = range.first; i <= range.last; ++i) {
+        if (gains_[i] > best.gain && keys_differ_at(sorted, i)) best = {i, gains_[i]};
       }
     }
     return best.n_left == 0 ? std::nullopt : std::optional(best);

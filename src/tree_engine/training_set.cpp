@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "support/error.h"
 
@@ -19,13 +20,26 @@ std::uint64_t class_index(double label) {
                         : std::numeric_limits<std::uint64_t>::max();
 }
 
+template <class Key>
+std::vector<Key> keys_by_position(std::span<const Keyed> items) {
+  std::vector<Key> keys(items.size());
+  for (const auto [position, key] : items) keys[position] = static_cast<Key>(key);
+  return keys;
+}
+
 RankedFeature rank_feature(const Examples& examples, std::size_t feature, KeySorter& sorter) {
   std::vector<double> column(examples.n_samples);
   for (Row row = 0; row < column.size(); ++row) column[row] = examples.row(row)[feature];
   const std::span<Keyed> sorted = sorter.rank(column);
 
-  RankedFeature ranked{std::vector<std::uint32_t>(column.size()), sorted.back().key};
-  for (const auto [row, rank] : sorted) ranked.rank_of_row[row] = rank;
+  RankedFeature ranked{.rank_of_row = {}, .max_rank = sorted.back().key};
+  if (std::in_range<std::uint8_t>(ranked.max_rank)) {
+    ranked.rank_of_row = keys_by_position<std::uint8_t>(sorted);
+  } else if (std::in_range<std::uint16_t>(ranked.max_rank)) {
+    ranked.rank_of_row = keys_by_position<std::uint16_t>(sorted);
+  } else {
+    ranked.rank_of_row = keys_by_position<std::uint32_t>(sorted);
+  }
   merge_close_ranks(sorted, [&](Row row) { return column[row]; });
   ranked.has_close_ranks = sorted.back().key != ranked.max_rank;
   return ranked;

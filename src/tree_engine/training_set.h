@@ -2,11 +2,11 @@
 #pragma once
 
 #include <atomic>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "tree_engine/config.h"
@@ -52,7 +52,9 @@ void merge_close_ranks(std::span<Keyed> sorted, ValueAt value_at) {
 
 /// One feature's values replaced by their ranks, so that nodes can sort small integers.
 struct RankedFeature {
-  std::vector<std::uint32_t> rank_of_row;
+  /// In the narrowest type that holds them, since nodes read them in no order and want them cached.
+  std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<std::uint32_t>>
+      rank_of_row;
   std::uint32_t max_rank = 0;
   /// Whether two different ranks stand for values less than kMinSplitGap apart.
   bool has_close_ranks = false;
