@@ -10,6 +10,7 @@
 #include "persist/decode.h"
 #include "persist/encode.h"
 #include "persist/validation.h"
+#include "support/memory.h"
 
 namespace tamsket::persist {
 
@@ -31,6 +32,7 @@ void decode(Reader& reader, Storage<T>& storage) {
     // An element takes a byte at least, so a false count ends the input before it fills this.
     storage = Storage<T>::uninitialized(std::min(count, elements.remaining()));
     T* const out = storage.as_mutable_slice().data();
+    prefault(out, std::min(storage.size() * sizeof(T), elements.remaining()));
     for (std::size_t i = 0; i < count; ++i) {
       const T element = elements.read_float<T>();
       out[i] = element;

@@ -20,6 +20,7 @@
 
 #include "persist/reader.h"
 #include "persist/schema.h"
+#include "support/memory.h"
 
 namespace tamsket::persist {
 
@@ -62,13 +63,14 @@ void decode_list(Reader& reader, DecodeElements decode_elements,
 template <class T>
 void reserve_within_input(std::vector<T>& items, std::size_t count, const Reader& reader) {
   items.reserve(std::min(count, reader.remaining() / sizeof(T)));
+  prefault(items.data(), items.capacity() * sizeof(T));
 }
 
 template <class T>
 void decode(Reader& reader, std::vector<T>& list) {
   decode_list(reader, [&](Reader& elements, std::size_t count) {
     list.clear();
-    reserve_within_input(list, count, elements);
+    if (count > list.capacity()) reserve_within_input(list, count, elements);
     for (std::size_t i = 0; i < count; ++i) decode(elements, list.emplace_back());
   });
 }

@@ -1,6 +1,7 @@
 #include "support/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,13 +12,20 @@
 namespace tamsket {
 namespace {
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+/// Gives the system `advice` on the pages of `page_size` that lie wholly within a block.
+[[maybe_unused]] void advise_whole_pages(void* block, std::size_t bytes, std::size_t page_size,
+                                         int advice) {
+  if (std::align(page_size, page_size, block, bytes) != nullptr) {
+    madvise(block, bytes - bytes % page_size, advice);
+  }
+}
+
 /// Page faults cost more than the arithmetic that fills a fresh array, unless the pages are huge.
 void prefer_huge_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes >= 2 * kHugePage && std::align(kHugePage, kHugePage, block, bytes) != nullptr) {
-    madvise(block, bytes - bytes % kHugePage, MADV_HUGEPAGE);
-  }
+  advise_whole_pages(block, bytes, kHugePage, MADV_HUGEPAGE);
 #endif
 }
 
@@ -28,7 +36,7 @@ std::size_t byte_count(std::size_t count, std::size_t item_size) {
 
 std::shared_ptr<void> adopt(void* block, std::size_t bytes) {
   if (block == nullptr) throw std::bad_alloc();
-  prefer_huge_pages(block, bytes);
+  if (bytes >= 2 * kHugePage) prefer_huge_pages(block, bytes);
   return {block, [](void* memory) { std::free(memory); }};
 }
 
@@ -42,6 +50,14 @@ std::shared_ptr<void> allocate_uninitialized(std::size_t count, std::size_t item
 std::shared_ptr<void> allocate_zeroed(std::size_t count, std::size_t item_size) {
   const std::size_t bytes = byte_count(count, item_size);
   return adopt(std::calloc(bytes, 1), bytes);
+}
+
+void prefault(void* block, std::size_t bytes) {
+  if (bytes < kHugePage) return;
+  prefer_huge_pages(block, bytes);
+#ifdef MADV_POPULATE_WRITE
+  advise_whole_pages(block, bytes, sysconf(_SC_PAGESIZE), MADV_POPULATE_WRITE);
+#endif
 }
 
 }  // namespace tamsket

@@ -13,4 +13,8 @@ std::shared_ptr<void> allocate_uninitialized(std::size_t count, std::size_t item
 /// The same, all zero. Large blocks cost nothing until they are touched.
 std::shared_ptr<void> allocate_zeroed(std::size_t count, std::size_t item_size);
 
+/// Has the system map a large block all at once, which costs less than a fault for each of its
+/// pages. Only a hint, for memory that is about to be written from end to end.
+void prefault(void* block, std::size_t bytes);
+
 }  // namespace tamsket

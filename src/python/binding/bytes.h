@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "python/binding/convert.h"
+#include "support/memory.h"
 
 namespace tamsket::python {
 
@@ -19,7 +20,9 @@ class Bytes {
   /// A new object of `size` bytes, which `fill(char*)` writes before anyone else can see them.
   static Bytes make(std::size_t size, auto fill) {
     Ref object = Ref::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
-    fill(PyBytes_AS_STRING(object.get()));
+    char* const content = PyBytes_AS_STRING(object.get());
+    prefault(content, size);
+    fill(content);
     return Bytes(std::move(object));
   }
 
