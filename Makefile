@@ -28,7 +28,7 @@ fuzz: build .venv/group-test
 	$(BIN)/cmake --build build/fuzz
 	$(BIN)/python fuzz/make_seeds.py build/fuzz/corpus
 	cd build/fuzz && ./load_and_query -max_total_time=$(SECONDS) -timeout=10 -malloc_limit_mb=64 \
-	  -verbosity=0 -print_final_stats=1 corpus
+	  -verbosity=0 -print_funcs=0 -print_final_stats=1 corpus
 
 lint: build .venv/group-lint
 	$(BIN)/clang-format --dry-run --Werror $(CXX_FILES)
