@@ -9,7 +9,7 @@ export PATH := $(BIN):$(PATH)
 INSTALL := $(BIN)/pip install --quiet --no-build-isolation --no-deps
 CXX_FILES := $(shell find src $(wildcard fuzz) -name '*.h' -o -name '*.cpp')
 
-.PHONY: build example test fuzz lint format clean
+.PHONY: build example test sanitize fuzz lint format clean
 .PRECIOUS: .venv/group-%
 
 build: .venv/group-build
@@ -19,7 +19,24 @@ example: build
 	$(BIN)/python examples/quickstart.py
 
 test: build .venv/group-test
-	$(BIN)/pytest -q
+	$(BIN)/pytest -q $(TESTS)
+
+# The tests again, on a build with sanitizers. Also: `make sanitize SCALAR=OFF` for the vector
+# kernels, and `make sanitize SANITIZERS=thread` for the worker pool. This needs Linux and GCC.
+SANITIZERS ?= address,undefined
+SCALAR ?= ON
+SANITIZED = $(CURDIR)/build/sanitize-$(if $(findstring thread,$(SANITIZERS)),tsan,asan)-$(SCALAR)
+# The C++ library is loaded first: its `new` throws when memory runs out, while the sanitizer's
+# would abort. The interpreter never frees all that it has, so leaks have a test of their own.
+RUNTIMES = libstdc++.so $(if $(findstring thread,$(SANITIZERS)),libtsan.so,libasan.so)
+sanitize: .venv/group-build .venv/group-test
+	$(INSTALL) --upgrade --target $(SANITIZED)/site -Cbuild-dir=$(SANITIZED) -Cinstall.strip=false \
+		-Ccmake.define.TAMSKET_SANITIZE=$(SANITIZERS) -Ccmake.define.TAMSKET_SCALAR_KERNELS=$(SCALAR) .
+	LD_PRELOAD="$(foreach runtime,$(RUNTIMES),$(shell $(CXX) -print-file-name=$(runtime)))" \
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:verify_asan_link_order=0 \
+	TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:die_after_fork=0 \
+	UBSAN_OPTIONS=print_stacktrace=1 PYTHONMALLOC=malloc PYTHONPATH=$(SANITIZED)/site \
+		$(BIN)/python -m pytest -q --capture=sys $(TESTS)
 
 # The corpus grows from run to run, and an input that fails is left in build/fuzz.
 fuzz: build .venv/group-test
@@ -34,6 +51,11 @@ lint: build .venv/group-lint
 	$(BIN)/clang-format --dry-run --Werror $(CXX_FILES)
 	$(BIN)/ruff format --check .
 	$(BIN)/ruff check .
+	$(BIN)/mypy examples
+	$(BIN)/python -m mypy.stubtest --concise --allowlist tests/stub_allowlist.txt \
+		--ignore-unused-allowlist tamsket
+	find src -name '*.cpp' | xargs -P $(shell getconf _NPROCESSORS_ONLN) -n 1 \
+		$(BIN)/clang-tidy --quiet -p build/release
 
 format: .venv/group-lint
 	$(BIN)/clang-format -i $(CXX_FILES)

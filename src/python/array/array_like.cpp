@@ -15,7 +15,7 @@ bool is_plain(PyObject* object) {
 
 std::optional<NumpyArray> call_to_numpy(PyObject* object) {
   if (is_plain(object)) return std::nullopt;
-  const Ref method = Ref::steal_or_empty(PyObject_GetAttrString(object, "to_numpy"));
+  const Ref method = Ref::borrow(object).attr_or_empty("to_numpy");
   if (!method) {
     PyErr_Clear();
     return std::nullopt;

@@ -41,7 +41,9 @@ auto comparison_for(int operation) {
 
 PyObject* compare_slot(PyObject* left, PyObject* right, int operation) {
   return guard([&] {
-    return try_forward(left, right, comparison_for(operation)).value_or(not_implemented());
+    const auto operands = Operands::accept(left, right);
+    if (!operands) return not_implemented();
+    return to_python(comparison_for(operation)(operands->self, operands->other));
   });
 }
 

@@ -8,13 +8,16 @@ namespace tamsket::python {
 
 inline Ref not_implemented() { return Ref::borrow(Py_NotImplemented); }
 
-/// `operation(self, other)` if `left` is an `Array` and `right` is array-like, or else nothing.
-std::optional<Ref> try_forward(PyObject* left, PyObject* right, auto operation) {
-  if (!Borrow<const PyArray>::is_available(left)) return std::nullopt;
-  const Borrow<const PyArray> self(left);
-  const auto other = try_from_python<ArrayLike>(right);
-  if (!other) return std::nullopt;
-  return to_python(operation(*self, *other));
-}
+/// An `Array` on the left of an operator, and something array-like on the right.
+struct Operands {
+  Borrow<const PyArray> self;
+  ArrayLike other;
+
+  static std::optional<Operands> accept(PyObject* left, PyObject* right) {
+    if (!Borrow<const PyArray>::is_available(left)) return std::nullopt;
+    return attempt(
+        [&] { return Operands{Borrow<const PyArray>(left), ArrayLike::extract(right)}; });
+  }
+};
 
 }  // namespace tamsket::python

@@ -72,30 +72,30 @@ struct Power {
   }
 };
 
+/// The modulo of pow(a, b, m) has to be an integer, but is not used.
+bool accepts_modulo(PyObject* modulo) {
+  return try_from_python<std::optional<std::int64_t>>(modulo).has_value();
+}
+
 /// The interpreter calls one slot whichever side the `Array` is on. On the right of an operator, an
 /// `Array` takes only a number, and raises for anything else.
 template <class Operator>
-Ref apply(PyObject* left, PyObject* right) {
-  auto result = try_forward(left, right, [](const PyArray& self, const ArrayLike& other) {
-    return self.visit([&](const auto& a) { return Operator::forward(a, other); });
+PyObject* ternary_slot(PyObject* left, PyObject* right, PyObject* modulo) {
+  return guard([&] {
+    if (const auto operands = Operands::accept(left, right); operands && accepts_modulo(modulo)) {
+      return to_python(operands->self->visit(
+          [&](const auto& a) { return Operator::forward(a, operands->other); }));
+    }
+    if (!Borrow<const PyArray>::is_available(right)) return not_implemented();
+    const Borrow<const PyArray> self(right);
+    if (!accepts_modulo(modulo)) return not_implemented();
+    return to_python(self->visit([&](const auto& a) { return Operator::reflected(left, a); }));
   });
-  if (result) return std::move(*result);
-  if (!Borrow<const PyArray>::is_available(right)) return not_implemented();
-  return to_python(Borrow<const PyArray>(right)->visit(
-      [&](const auto& a) { return Operator::reflected(left, a); }));
 }
 
 template <class Op>
 PyObject* arithmetic_slot(PyObject* left, PyObject* right) {
-  return guard([&] { return apply<Arithmetic<Op>>(left, right); });
-}
-
-/// The modulo of pow(a, b, m) has to be an integer, but is not used.
-PyObject* power_slot(PyObject* left, PyObject* right, PyObject* modulo) {
-  return guard([&] {
-    const bool accepted = try_from_python<std::optional<std::int64_t>>(modulo).has_value();
-    return accepted ? apply<Power>(left, right) : not_implemented();
-  });
+  return ternary_slot<Arithmetic<Op>>(left, right, Py_None);
 }
 
 PyObject* matmul_slot(PyObject* left, PyObject* right) {
@@ -127,7 +127,7 @@ void define_operators(ArrayClass& cls) {
   cls.slot(Py_nb_subtract, &arithmetic_slot<ops::Subtract>);
   cls.slot(Py_nb_multiply, &arithmetic_slot<ops::Multiply>);
   cls.slot(Py_nb_true_divide, &arithmetic_slot<ops::Divide>);
-  cls.slot(Py_nb_power, &power_slot);
+  cls.slot(Py_nb_power, &ternary_slot<Power>);
   cls.slot(Py_nb_matrix_multiply, &matmul_slot);
 }
 

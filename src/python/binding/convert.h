@@ -133,7 +133,7 @@ struct ToPython<T> {
 template <std::convertible_to<std::string_view> T>
 struct ToPython<T> {
   static Ref convert(std::string_view text) {
-    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), std::ssize(text), "replace"));
+    return Ref::steal(PyUnicode_DecodeUTF8(std::data(text), std::ssize(text), "replace"));
   }
 };
 

@@ -29,7 +29,7 @@ void set_exception(ErrorKind kind, std::string_view message) noexcept {
     const Ref type = exception_class(kind);
     PyErr_SetObject(type.get(), to_python(message).get());
   } catch (const PythonError&) {
-    // What went wrong while reporting is now the exception.
+    // What went wrong while reporting is already set as the exception.
   }
 }
 

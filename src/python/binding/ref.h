@@ -6,13 +6,13 @@
 #include <Python.h>
 
 #include <concepts>
-#include <string>
+#include <exception>
 #include <utility>
 
 namespace tamsket::python {
 
 /// Thrown when the interpreter has set an exception, which stays set on the way out.
-struct PythonError {};
+struct PythonError : std::exception {};
 
 /// Throws `PythonError` for the negative status by which the C API reports a failure.
 inline void check_status(Py_ssize_t status) {
@@ -50,7 +50,13 @@ class Ref {
   explicit operator bool() const { return object_ != nullptr; }
   bool is_none() const { return object_ == Py_None; }
 
-  Ref attr(const char* name) const { return steal(PyObject_GetAttrString(object_, name)); }
+  Ref attr(const char* name) const { return steal(attr_or_empty(name).release()); }
+
+  /// As `attr`, but a failure gives an empty reference and leaves its exception set.
+  Ref attr_or_empty(const char* name) const {
+    // The interpreter's attribute cache goes by identity, and would fill up with fresh strings.
+    return steal_or_empty(PyObject_GetAttr(object_, steal(PyUnicode_InternFromString(name)).get()));
+  }
 
   Ref operator()(const std::same_as<Ref> auto&... args) const {
     return steal(PyObject_CallFunctionObjArgs(object_, args.get()..., nullptr));
