@@ -1,5 +1,8 @@
 # Every target makes .venv and installs what it needs there. Rebuilds are incremental.
 
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
+
 PYTHON ?= python3
 CLANG ?= clang++
 SECONDS ?= 60
@@ -36,7 +39,8 @@ sanitize: .venv/group-build .venv/group-test
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:verify_asan_link_order=0 \
 	TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:die_after_fork=0 \
 	UBSAN_OPTIONS=print_stacktrace=1 PYTHONMALLOC=malloc PYTHONPATH=$(SANITIZED)/site \
-		$(BIN)/python -m pytest -q --capture=sys $(TESTS)
+		$(BIN)/python -m pytest -q --capture=sys $(TESTS) 2>&1 \
+		| sed -u '/Sanitizer failed to allocate/d'
 
 # The corpus grows from run to run, and an input that fails is left in build/fuzz.
 fuzz: build .venv/group-test

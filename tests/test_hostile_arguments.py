@@ -80,7 +80,7 @@ def sound_argument(parameter, owner):
     if parameter.default not in (inspect.Parameter.empty, None):
         return parameter.default
     match parameter.name:
-        case "a" | "b" | "array" | "other" | "data" | "query" | "queries" | "value":
+        case "a" | "b" | "array" | "other" | "data" | "query" | "queries":
             return Array.asarray(POINTS)
         case "v" | "labels" | "weights":
             return LABELS
@@ -278,6 +278,7 @@ def bytes_in_use():
     return mapped + on_heap
 
 
+@pytest.mark.skipif(sys.getallocatedblocks() == 0, reason="a sanitizer has taken over the heap")
 @every_owner
 def test_repeated_calls_leak_nothing(owner):
     values = [math.nan, 2**64, [[1], []], POINTS.copy(), memoryview(POINTS), Treacherous(int), "?"]
