@@ -2,6 +2,7 @@
 
 import numpy as np
 from scipy.spatial.distance import cdist
+
 from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree
 
 SEARCHABLE = [KDTree, BallTree, VPTree, RPTree, BruteForce]

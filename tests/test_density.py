@@ -7,6 +7,7 @@ import pytest
 from arrays import FLOATS, make
 from indexes import CLOUDS, KERNELS, METRICS, WITH_DENSITY, cloud, distances, unit_rows, weights
 from reference_search import decode
+
 from tamsket._core.spatial import AggTree, BruteForce, KDTree
 
 

@@ -20,9 +20,9 @@ from indexes import (
 )
 from reference_search import decode, project
 from reference_trees import Random
-from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree
 
 from tamsket import InternalFailure, _core, ndutils, spatial
+from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree
 
 TREES = [KDTree, BallTree, VPTree, RPTree]
 

@@ -11,9 +11,9 @@ import pytest
 from arrays import FLOATS, make
 from indexes import APPROXIMATE, CLOUDS, METRICS, SEARCHABLE, build, cloud, distances, pairs
 from reference_search import Search, decode
-from tamsket._core.spatial import BallTree, BruteForce, KDTree, RPTree, VPTree
 
 from tamsket import InternalFailure
+from tamsket._core.spatial import BallTree, BruteForce, KDTree, RPTree, VPTree
 
 each_index = pytest.mark.parametrize("cls", SEARCHABLE)
 each_metric = pytest.mark.parametrize("metric", METRICS)
