@@ -12,7 +12,7 @@ export PATH := $(BIN):$(PATH)
 INSTALL := $(BIN)/pip install --quiet --no-build-isolation --no-deps
 CXX_FILES := $(shell find src $(wildcard fuzz) -name '*.h' -o -name '*.cpp')
 
-.PHONY: build example test sanitize fuzz lint format clean
+.PHONY: build example test sanitize fuzz bench lint format clean
 .PRECIOUS: .venv/group-%
 
 build: .venv/group-build
@@ -50,6 +50,10 @@ fuzz: build .venv/group-test
 	$(BIN)/python fuzz/make_seeds.py build/fuzz/corpus
 	cd build/fuzz && ./load_and_query -max_total_time=$(SECONDS) -timeout=10 -malloc_limit_mb=64 \
 	  -verbosity=0 -print_funcs=0 -print_final_stats=1 corpus
+
+# `make bench ONLY="kd-build threads"` runs the workloads and studies named.
+bench: build .venv/group-bench
+	$(BIN)/python -m benchmarks $(ONLY)
 
 lint: build .venv/group-lint
 	$(BIN)/clang-format --dry-run --Werror $(CXX_FILES)
