@@ -41,9 +41,13 @@ TreeBuilder::TreeBuilder(const TreeConfig& config, const TrainingSet& training, 
       training_(training),
       examples_(training.examples()),
       rng_(Generator::from_seed(config.seed)),
-      labels_(make_node_labels(config, training, n_rows)),
       features_(n_rows == 0 ? 0 : examples_.n_features),
       right_rows_(n_rows) {
+  if (config.task_type == TaskType::Classification) {
+    labels_ = make_class_labels(config, training, n_rows);
+  } else if (config.task_type == TaskType::Regression) {
+    labels_ = make_regression_labels(config, training, n_rows);
+  }
   tree_.n_features_ = examples_.n_features;
   tree_.n_training_samples_ = n_rows;
   tree_.task_type_ = config.task_type;

@@ -60,7 +60,7 @@ class TreeBuilder {
   const TrainingSet& training_;
   const Examples& examples_;
   Generator rng_;
-  std::unique_ptr<NodeLabels> labels_;
+  std::unique_ptr<NodeLabels> labels_;  // Null in anomaly detection, which reads no labels.
   Tree tree_;
 
   // Scratch, reused from node to node.

@@ -1,4 +1,7 @@
 /// What the labels of one node say: the value of a leaf, and where a cut lowers the impurity most.
+///
+/// Rounding decides between cuts of nearly equal gain, and so shapes the tree. Every gain that is
+/// compared therefore comes from one formula, with its operations and sums in a fixed order.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +10,11 @@
 #include <span>
 
 #include "tree_engine/config.h"
+#include "tree_engine/cuts.h"
 #include "tree_engine/key_sorter.h"
 #include "tree_engine/training_set.h"
 
 namespace tamsket {
-
-/// A division of a node's sorted samples into the first `n_left` and the rest.
-struct Cut {
-  std::size_t n_left;
-  /// The node's impurity less the impurities of the two sides, each weighted by its share.
-  double gain;
-};
 
 /// The labels of the node being grown. One object serves every node of a tree in turn.
 class NodeLabels {
@@ -40,9 +37,11 @@ class NodeLabels {
   virtual std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) = 0;
 };
 
-/// Labels for nodes of up to `max_rows` rows of `training`, which must outlive them. Null for
-/// anomaly detection, which reads none.
-std::unique_ptr<NodeLabels> make_node_labels(const TreeConfig& config, const TrainingSet& training,
-                                             std::size_t max_rows);
+/// Labels for nodes of up to `max_rows` rows. `config` and `training` must outlive them.
+std::unique_ptr<NodeLabels> make_class_labels(const TreeConfig& config, const TrainingSet& training,
+                                              std::size_t max_rows);
+std::unique_ptr<NodeLabels> make_regression_labels(const TreeConfig& config,
+                                                   const TrainingSet& training,
+                                                   std::size_t max_rows);
 
 }  // namespace tamsket

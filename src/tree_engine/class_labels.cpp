@@ -1,5 +1,3 @@
-#include "tree_engine/node_labels.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,52 +6,12 @@
 #include <vector>
 
 #include "support/error.h"
+#include "tree_engine/node_labels.h"
 #include "tree_engine/voting.h"
 #include "vossel_float/dispatch.h"
 
-// Rounding decides between cuts of nearly equal gain, and so shapes the tree. Every gain that is
-// compared therefore comes from one formula, with its operations and sums in a fixed order.
-
 namespace tamsket {
 namespace {
-
-/// The values of `n_left` from `first` to `last`, both included.
-struct CutRange {
-  std::size_t first;
-  std::size_t last;
-};
-
-CutRange cuts_leaving(std::size_t min_samples_leaf, std::size_t n) {
-  const std::size_t margin = std::max<std::size_t>(min_samples_leaf, 1);
-  return {margin, n - std::min(n, margin)};
-}
-
-bool keys_differ_at(std::span<const Keyed> sorted, std::size_t n_left) {
-  return sorted[n_left - 1].key != sorted[n_left].key;
-}
-
-/// Roughly what it costs to find and score one cut alone, in positions swept.
-constexpr std::size_t kCostOfCut = 8;
-
-/// Whether the keys take so few values that it pays to score only the cuts between them, at
-/// `cost_of_cut` each, rather than to sweep all positions at a cost of 1.
-bool has_few_cuts(std::span<const Keyed> sorted, std::size_t cost_of_cut) {
-  return (sorted.back().key - sorted.front().key) * cost_of_cut < sorted.size();
-}
-
-/// Calls `visit(n_left)` for each cut in `range`, ascending.
-template <class Visit>
-void for_each_cut(std::span<const Keyed> sorted, CutRange range, Visit visit) {
-  for (std::size_t n_left = range.first; n_left <= range.last; ++n_left) {
-    n_left =
-        std::ranges::upper_bound(sorted.subspan(n_left), sorted[n_left - 1].key, {}, &Keyed::key) -
-        sorted.begin();
-    if (n_left <= range.last) visit(n_left);
-  }
-}
-
-/// Counts and sizes are below 2^31, and signed integers convert faster.
-double as_double(std::size_t count) { return static_cast<std::int32_t>(count); }
 
 // A measure of class impurity has two forms, of which `impurity` is the one that counts. The other
 // can be kept up in constant time as samples change sides: the excess of `term(n)` over the sum of
@@ -228,103 +186,10 @@ class ClassLabels final : public NodeLabels {
   std::vector<std::uint32_t> right_;
 };
 
-/// The variance of `n` labels, from their sum and the sum of their squares. NaN counts as 0.
-double variance(double sum, double squares, double n) {
-  const double mean = sum / n;
-  const double difference = squares / n - mean * mean;
-  return difference > 0 ? difference : 0;
-}
-
-class RegressionLabels final : public NodeLabels {
- public:
-  RegressionLabels(const TreeConfig& config, const TrainingSet& training, std::size_t max_rows)
-      : config_(config),
-        all_labels_(training.examples().labels),
-        labels_(max_rows),
-        left_sums_(max_rows + 1),
-        left_squares_(max_rows + 1),
-        gains_(max_rows) {}
-
-  void load(std::span<const Row> rows) override {
-    n_ = rows.size();
-    double sum = -0.0;
-    double squares = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const double label = labels_[i] = all_labels_[rows[i]];
-      sum += label;
-      squares += label * label;
-    }
-    mean_ = n_ == 0 ? 0 : sum / as_double(n_);
-    variance_ = variance(sum, squares, as_double(n_));
-  }
-
-  bool is_settled() const override { return false; }
-
-  double leaf_value() const override { return mean_; }
-
-  std::optional<Cut> best_cut(std::span<const Keyed> sorted, double gain_to_beat) override {
-    const CutRange range = cuts_leaving(config_.min_samples_leaf, n_);
-    accumulate(sorted);
-    Cut best{0, gain_to_beat};
-    if (has_few_cuts(sorted, kCostOfCut)) {
-      for_each_cut(sorted, range, [&](std::size_t n_left) {
-        score_cuts({n_left, n_left});
-        if (gains_[n_left] > best.gain) best = {n_left, gains_[n_left]};
-      });
-    } else {
-      vossel_float::with_kernels([&](auto) { score_cuts(range); });
-      for (std::size_t i = range.first; i <= range.last; ++i) {
-        if (gains_[i] > best.gain && keys_differ_at(sorted, i)) best = {i, gains_[i]};
-      }
-    }
-    return best.n_left == 0 ? std::nullopt : std::optional(best);
-  }
-
- private:
-  void accumulate(std::span<const Keyed> sorted) {
-    double sum = 0;
-    double squares = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const double label = labels_[sorted[i].position];
-      left_sums_[i + 1] = sum += label;
-      left_squares_[i + 1] = squares += label * label;
-    }
-  }
-
-  /// A loop of its own, because with the sums at hand its divisions run in vector registers.
-  void score_cuts(CutRange range) {
-    const double n = as_double(n_);
-    const double sum = left_sums_[n_];
-    const double squares = left_squares_[n_];
-    const double parent = variance_;
-    for (std::size_t i = range.first; i <= range.last; ++i) {
-      const double n_left = as_double(i);
-      const double n_right = n - n_left;
-      const double left = variance(left_sums_[i], left_squares_[i], n_left);
-      const double right = variance(sum - left_sums_[i], squares - left_squares_[i], n_right);
-      gains_[i] = parent - (left * n_left + right * n_right) / n;
-    }
-  }
-
-  const TreeConfig& config_;
-  std::span<const double> all_labels_;
-  std::size_t n_ = 0;
-  double mean_ = 0;
-  double variance_ = 0;
-  std::vector<double> labels_;     // By position in the node.
-  std::vector<double> left_sums_;  // By n_left, as are the two below.
-  std::vector<double> left_squares_;
-  std::vector<double> gains_;
-};
-
 }  // namespace
 
-std::unique_ptr<NodeLabels> make_node_labels(const TreeConfig& config, const TrainingSet& training,
-                                             std::size_t max_rows) {
-  if (config.task_type == TaskType::AnomalyDetection) return nullptr;
-  if (config.task_type == TaskType::Regression) {
-    return std::make_unique<RegressionLabels>(config, training, max_rows);
-  }
+std::unique_ptr<NodeLabels> make_class_labels(const TreeConfig& config, const TrainingSet& training,
+                                              std::size_t max_rows) {
   if (config.criterion == SplitCriterion::Entropy) {
     return std::make_unique<ClassLabels<Entropy>>(config, training, max_rows);
   }
