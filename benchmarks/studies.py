@@ -9,9 +9,9 @@ from concurrent.futures import ProcessPoolExecutor
 from functools import partial
 
 import numpy as np
-from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree
 
 from tamsket import Ensemble, EnsembleConfig
+from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree
 
 from .report import print_table
 from .timing import duration, median_seconds

@@ -18,9 +18,9 @@ from numpy.testing import assert_allclose, assert_array_equal, assert_array_less
 from scipy.spatial import cKDTree
 from scipy.spatial.distance import cdist
 from sklearn import ensemble, metrics, neighbors
-from tamsket._core.spatial import BallTree, BruteForce, KDTree, VPTree
 
 from tamsket import Ensemble, EnsembleConfig, SplitCriterion, TaskType, TreeConfig, linalg, ndutils
+from tamsket._core.spatial import BallTree, BruteForce, KDTree, VPTree
 
 K = 10
 N_TREES = 20
