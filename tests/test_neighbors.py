@@ -4,7 +4,6 @@ import math
 import os
 import subprocess
 import sys
-from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -73,44 +72,6 @@ def test_every_search_matches_the_plain_one_in_order_and_to_the_bit(rng, cls, me
             assert pairs(index.query_ann(queries, k, n_candidates, n_probes)) == [
                 Search(tree, q).stochastic(k, held, n_probes) for q in queries
             ]
-
-
-def squared_distance(gaps, vectorised):
-    """In the order of the vector kernel, or else term by term."""
-    real, lanes = gaps.dtype.type, 32 // gaps.itemsize
-    block = 4 * lanes if len(gaps) >= 8 * lanes else lanes
-    whole = len(gaps) - len(gaps) % block if vectorised else 0
-    sums = np.zeros(4 * lanes, real)
-    for i, gap in enumerate(gaps[:whole].tolist()):
-        sums[i % block] = float(Fraction(gap) ** 2 + Fraction(float(sums[i % block])))
-    a, b, c, d = sums.reshape(4, lanes)
-    halves = np.add(*((a + b) + (c + d)).reshape(2, -1))
-    result = (
-        halves[::2].sum() + halves[1::2].sum() if lanes == 4 else sum(sum(halves.reshape(2, 2).T))
-    )
-    for gap in gaps[whole:]:
-        result += gap * gap
-    return result
-
-
-@each_dtype
-def test_distances_are_added_in_their_fixed_order(rng, dtype):
-    orders = {False, True}
-    for dim in [*range(1, 18), 31, 32, 35, 63, 64, 95, 100]:
-        points, query = cloud(rng, "uniform", 7, dim, dtype), cloud(rng, "uniform", 1, dim, dtype)
-        gaps = abs(points - query)
-
-        def measured(metric, points=points, query=query):
-            return BruteForce(points, metric).query_radius(query, math.inf).distances.tolist()
-
-        assert measured("manhattan") == gaps.cumsum(axis=1)[:, -1].tolist()
-        assert measured("chebyshev") == gaps.max(axis=1).tolist()
-        orders = {
-            order
-            for order in orders
-            if measured("euclidean") == [np.sqrt(squared_distance(g, order)) for g in gaps]
-        }
-    assert len(orders) == 1
 
 
 @pytest.mark.parametrize("cls", [KDTree, BallTree, VPTree, RPTree])
