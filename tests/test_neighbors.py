@@ -95,7 +95,7 @@ import numpy as np
 from tamsket._core.spatial import *
 
 rng = np.random.default_rng(1)
-points, queries = rng.normal(size=(3000, 4)).round(1), rng.normal(size=(5000, 4))
+points, queries = rng.normal(size=(1000, 4)).round(1), rng.normal(size=(1200, 4))
 indexes = [KDTree(points), BallTree(points), RPTree(points), BruteForce(points)]
 indexes += [VPTree(points, selection="first"), AggTree(points, bandwidth=0.5)]
 digest = hashlib.sha256()
@@ -116,7 +116,7 @@ for index in indexes:
                 return np.atleast_1d(result).tolist()
             return [(r.indices.tolist(), r.distances.tolist()) for r in result.split()]
 
-        everything = answers(slice(600 if name == "kernel_density" else None))
+        everything = answers(slice(None))
         assert answers(slice(511)) == everything[:511] and answers(slice(512)) == everything[:512]
         assert answers(510) == answers(slice(510, 511)) == everything[510:511]
         digest.update(repr(everything).encode())
@@ -130,6 +130,16 @@ def test_an_answer_depends_neither_on_its_batch_nor_on_the_workers():
         return subprocess.check_output([sys.executable, "-c", SEARCH_ALL], env=environment)
 
     assert run("1") == run("5")
+
+
+@pytest.mark.parametrize("cls", [KDTree, BallTree, VPTree, RPTree])
+def test_a_batch_that_is_answered_region_by_region_comes_back_in_row_order(rng, cls):
+    index, queries = cls(rng.uniform(size=(100_000, 2))), rng.uniform(size=(1001, 2))
+    for search, size in [(index.query_knn, 3), (index.query_radius, 0.003)]:
+        assert pairs(search(queries, size)) == [pairs(search(q, size))[0] for q in queries]
+    if cls is not RPTree:
+        densities = [index.kernel_density(q, 0.001) for q in queries]
+        assert index.kernel_density(queries, 0.001).tolist() == densities
 
 
 @pytest.mark.parametrize("cls", APPROXIMATE)

@@ -89,7 +89,7 @@ void for_each_leaf(const AggTree<T>& tree, std::size_t number, const Visit& visi
 
 template <class T>
 NdArray<double> kernel_density(const AggTree<T>& tree, const NdArray<T>& queries, bool normalize) {
-  NdArray<double> densities = QueryBatch(queries, tree.dim).values(AggKdeQuery(tree));
+  NdArray<double> densities = QueryBatch(queries, tree).values(AggKdeQuery(tree));
   if (normalize) {
     DensityKernel{tree.kernel, tree.bandwidth}.normalize(densities.as_mutable_slice(), tree.dim);
   }

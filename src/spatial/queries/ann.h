@@ -193,7 +193,7 @@ class StochasticQuery {
 template <Branching Tree>
 Neighbors query_ann_batch(const Tree& tree, const NdArray<typename Tree::value_type>& queries,
                           std::size_t k, std::size_t n_candidates) {
-  return QueryBatch(queries, tree.dim)
+  return QueryBatch(queries, tree)
       .table(AnnQuery(tree, k, n_candidates), std::min(k, tree.n_points));
 }
 
@@ -204,7 +204,7 @@ Neighbors query_ann_stochastic_batch(const Tree& tree,
                                      std::size_t k, std::size_t n_candidates,
                                      std::size_t n_probes) {
   check_value(n_candidates > 0 || k == 0, "n_candidates must be at least 1 when n_probes is given");
-  return QueryBatch(queries, tree.dim)
+  return QueryBatch(queries, tree)
       .table(StochasticQuery(tree, k, n_candidates, n_probes),
              std::min({k, n_candidates, tree.n_points}));
 }

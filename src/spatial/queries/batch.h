@@ -4,16 +4,24 @@
 /// until the next call. It keeps its heaps from call to call but remembers nothing, and every
 /// thread works with a copy of its own, so an answer does not depend on the batch or on the
 /// threads.
+/// In place of the call, a search may offer `answer_together(queries, chunk, keep)`.
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <numeric>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "array/ndarray.h"
 #include "spatial/queries/candidates.h"
+#include "spatial/queries/visiting_order.h"
 #include "support/worker_pool.h"
 
 namespace tamsket {
@@ -47,16 +55,21 @@ struct RaggedNeighbors : Neighbors {
 template <class T>
 class QueryBatch {
  public:
-  /// Requires a matrix of `dim` columns, which must outlive the batch.
-  QueryBatch(const NdArray<T>& queries, std::size_t dim)
-      : size_(count_rows(queries, dim)), dim_(dim), elements_(queries.as_contiguous_slice()) {}
+  /// Requires a matrix with the columns of `tree`. The matrix must outlive the batch.
+  template <class Tree>
+  QueryBatch(const NdArray<T>& queries, const Tree& tree)
+      : size_(count_rows(queries, tree.dim)),
+        dim_(tree.dim),
+        elements_(queries.as_contiguous_slice()) {
+    if constexpr (Branching<Tree>) choose_order(tree);
+  }
 
   /// For a search that answers with a number.
   template <class Search>
   NdArray<double> values(const Search& search) const {
     auto values = NdArray<double>::uninitialized(Shape::d1(size_));
-    answer(search,
-           [out = values.as_mutable_slice()](std::size_t row, double value) { out[row] = value; });
+    const std::span<double> out = values.as_mutable_slice();
+    answer(search, [&](std::size_t turn, double value) { out[row_at(turn)] = value; });
     return values;
   }
 
@@ -67,9 +80,9 @@ class QueryBatch {
     if (size_ == 1) return width == 0 ? Neighbors::uninitialized(Shape::d1(0)) : list(search);
     auto table = Neighbors::uninitialized(Shape::d2(size_, width));
     if (width == 0) return table;
-    answer(search, [&](std::size_t row, std::span<const Neighbor<T>> found) {
-      require_equal(found.size(), width, "NaN cut short the search for query {}", row);
-      table.write(row * width, found);
+    answer(search, [&](std::size_t turn, std::span<const Neighbor<T>> found) {
+      require_equal(found.size(), width, "NaN cut short the search for query {}", row_at(turn));
+      table.write(row_at(turn) * width, found);
     });
     return table;
   }
@@ -78,19 +91,25 @@ class QueryBatch {
   template <class Search>
   RaggedNeighbors ragged(const Search& search) const {
     auto counts = NdArray<std::int64_t>::uninitialized(Shape::d1(size_));
+    const std::span<std::int64_t> count = counts.as_mutable_slice();
     std::vector<std::vector<Neighbor<T>>> by_chunk(size_ / kChunkRows + 1);
-    answer(search, [&, out = counts.as_mutable_slice()](std::size_t row, auto found) {
-      out[row] = static_cast<std::int64_t>(found.size());
-      std::vector<Neighbor<T>>& held = by_chunk[row / kChunkRows];
+    answer(search, [&](std::size_t turn, std::span<const Neighbor<T>> found) {
+      count[row_at(turn)] = std::ssize(found);
+      std::vector<Neighbor<T>>& held = by_chunk[turn / kChunkRows];
       held.insert(held.end(), found.begin(), found.end());
     });
 
-    std::vector<std::size_t> offsets{0};
-    for (const auto& held : by_chunk) offsets.push_back(offsets.back() + held.size());
+    std::vector<std::size_t> offsets(size_ + 1);
+    std::inclusive_scan(count.begin(), count.end(), offsets.begin() + 1);
     auto all = Neighbors::uninitialized(Shape::d1(offsets.back()));
     for_each_chunk([&](Chunk chunk) {
-      const std::size_t i = chunk.begin / kChunkRows;
-      all.template write<T>(offsets[i], std::exchange(by_chunk[i], {}));
+      const std::vector<Neighbor<T>> held = std::move(by_chunk[chunk.begin / kChunkRows]);
+      std::span<const Neighbor<T>> rest = held;
+      for (std::size_t turn = chunk.begin; turn < chunk.end; ++turn) {
+        const std::size_t row = row_at(turn);
+        all.write(offsets[row], rest.first(count[row]));
+        rest = rest.subspan(count[row]);
+      }
     });
     return {std::move(all), std::move(counts)};
   }
@@ -100,26 +119,60 @@ class QueryBatch {
   static constexpr std::size_t kMinParallelRows = 512;
   static constexpr std::size_t kChunkRows = 32;
 
+  // Sorting the queries by region pays if there are many regions, each worth fetching and visited
+  // more than once.
+  static constexpr std::size_t kMinRegions = 128;
+  static constexpr std::size_t kMinRegionBytes = 4096;
+  static constexpr std::size_t kMinRegionQueries = 4;
+
   static std::size_t count_rows(const NdArray<T>& queries, std::size_t dim) {
     require(queries.ndim() == 2, "Expected 2D array (n_queries, dim)");
     require_equal(queries.shape()[1], dim, "Query dimension must match tree dimension");
     return queries.shape()[0];
   }
 
-  template <class Search>
-  Neighbors list(Search search) const {
-    const std::span<const Neighbor<T>> found = search(elements_.data());
-    auto list = Neighbors::uninitialized(Shape::d1(found.size()));
-    list.write(0, found);
-    return list;
+  template <Branching Tree>
+  void choose_order(const Tree& tree) {
+    const std::size_t n_regions = std::min(
+        {size_ / kMinRegionQueries, tree.data.size() * sizeof(T) / kMinRegionBytes, kMaxRegions});
+    if (n_regions < kMinRegions) return;
+    const int depth = std::bit_width(n_regions) - 1;
+    std::vector<Region> regions(size_);
+    for_each_chunk([&](Chunk chunk) {
+      Query<T> query{{tree.metric, dim_}, Bounds::Estimated};
+      for (std::size_t row = chunk.begin; row < chunk.end; ++row) {
+        query.point = elements_.data() + row * dim_;
+        regions[row] = region_of(tree, query, depth);
+      }
+    });
+    order_ = sort_by_region(regions, depth);
   }
 
+  std::size_t row_at(std::size_t turn) const { return order_.empty() ? turn : order_[turn]; }
+
+  /// For a batch of one row.
+  template <class Search>
+  Neighbors list(const Search& search) const {
+    std::optional<Neighbors> list;
+    answer(search, [&](std::size_t, std::span<const Neighbor<T>> found) {
+      list = Neighbors::uninitialized(Shape::d1(found.size()));
+      list->write(0, found);
+    });
+    return std::move(*list);
+  }
+
+  /// Calls `keep(turn, answer)` for each query: for the turns of one chunk in order, on one thread.
   template <class Search, class Keep>
-  void answer(const Search& original, Keep keep) const {
+  void answer(const Search& original, const Keep& keep) const {
+    const Rows<T> queries{elements_.data(), order_.empty() ? nullptr : order_.data(), dim_};
     for_each_chunk([&](Chunk chunk) {
-      Search search = original;
-      for (std::size_t row = chunk.begin; row < chunk.end; ++row) {
-        keep(row, search(elements_.data() + row * dim_));
+      if constexpr (std::invocable<Search, const T*>) {
+        Search search = original;
+        for (std::size_t turn = chunk.begin; turn < chunk.end; ++turn) {
+          keep(turn, search(queries[turn]));
+        }
+      } else {
+        original.answer_together(queries, chunk, keep);
       }
     });
   }
@@ -134,6 +187,8 @@ class QueryBatch {
   std::size_t size_;
   std::size_t dim_;
   FlatElements<T> elements_;
+  /// The row whose turn it is at each step, or nothing if they go in their own order.
+  std::vector<std::size_t> order_;
 };
 
 }  // namespace tamsket

@@ -15,7 +15,7 @@ template <class T>
 using Neighbor = HeapEntry<T>;
 
 /// The nearest points of `Tree` that a search has met so far.
-template <SpatialTree Tree>
+template <SpatialTree Tree, class Store = Heap<typename Tree::value_type, std::greater<>>>
 class CandidateHeap {
  public:
   using T = typename Tree::value_type;
@@ -29,6 +29,7 @@ class CandidateHeap {
     reduced_limit_ = kInfinity;
   }
 
+  const Store& store() const { return heap_; }
   std::size_t size() const { return heap_.size(); }
   bool is_full() const { return size() == capacity_; }
   /// The greatest distance held, in working units. Requires a candidate.
@@ -72,7 +73,7 @@ class CandidateHeap {
   const Tree& tree_;
   Rows<T> points_;
   std::size_t capacity_;
-  Heap<T, std::greater<>> heap_;
+  Store heap_;
   T reduced_limit_ = kInfinity;
 };
 

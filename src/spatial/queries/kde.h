@@ -50,7 +50,7 @@ class KdeQuery {
 template <SpatialTree Tree>
 NdArray<double> kernel_density(const Tree& tree, const NdArray<typename Tree::value_type>& queries,
                                DensityKernel kernel, bool normalize) {
-  NdArray<double> densities = QueryBatch(queries, tree.dim).values(KdeQuery(tree, kernel));
+  NdArray<double> densities = QueryBatch(queries, tree).values(KdeQuery(tree, kernel));
   if (normalize) kernel.normalize(densities.as_mutable_slice(), tree.dim);
   return densities;
 }

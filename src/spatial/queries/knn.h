@@ -4,44 +4,95 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "spatial/queries/batch.h"
 #include "spatial/queries/candidates.h"
+#include "spatial/queries/sorted_list.h"
 #include "spatial/spatial_tree.h"
 
 namespace tamsket {
 
-template <SpatialTree Tree>
+template <Branching Tree>
 class KnnQuery {
  public:
   using T = typename Tree::value_type;
 
   KnnQuery(const Tree& tree, std::size_t k)
-      : tree_(tree), query_{{tree.metric, tree.dim}, Bounds::Certain}, candidates_(tree, k) {}
+      : tree_(tree),
+        is_short_(k <= SortedList<T>::kMaxSize),
+        query_{{tree.metric, tree.dim}, Bounds::Certain},
+        list_(tree, k),
+        heap_(tree, k) {}
 
   std::span<const Neighbor<T>> operator()(const T* point) {
     query_.point = point;
-    candidates_.clear();
-    walk_depth_first(
-        tree_, kRoot, query_,
-        [&](Branch<T> child) {
-          return !candidates_.is_full() || child.bound < candidates_.worst();
-        },
-        [&](PositionRange leaf) { candidates_.offer(query_, leaf); });
-    return candidates_.into_sorted();
+    // Points that tied for one query are likely to tie for the next, so the list is then given up.
+    if (is_short_ && !list_.store().has_met_tie()) {
+      search(list_);
+      if (!list_.store().has_met_tie()) return list_.into_sorted();
+    }
+    search(heap_);
+    return heap_.into_sorted();
   }
 
  private:
+  void search(auto& candidates) {
+    candidates.clear();
+    walk_depth_first(
+        tree_, kRoot, query_,
+        [&](Branch<T> child) { return !candidates.is_full() || child.bound < candidates.worst(); },
+        [&](PositionRange leaf) { candidates.offer(query_, leaf); });
+  }
+
   const Tree& tree_;
+  bool is_short_;
   Query<T> query_;
-  CandidateHeap<Tree> candidates_;
+  CandidateHeap<Tree, SortedList<T>> list_;
+  CandidateHeap<Tree> heap_;
+};
+
+/// The same for an index that is one leaf. It shows each block of points to a whole chunk of
+/// queries while that block is in the cache.
+template <SpatialTree Tree>
+class BlockedKnnQuery {
+ public:
+  using T = typename Tree::value_type;
+
+  BlockedKnnQuery(const Tree& tree, std::size_t k) : tree_(tree), k_(k) {}
+
+  template <class Keep>
+  void answer_together(const Rows<T>& queries, Chunk chunk, const Keep& keep) const {
+    Query<T> query{{tree_.metric, tree_.dim}, Bounds::Certain};
+    std::vector<CandidateHeap<Tree>> heaps(chunk.end - chunk.begin, {tree_, k_});
+    for (std::size_t start = 0; start < tree_.n_points; start += kBlockPoints) {
+      const PositionRange block{start, std::min(start + kBlockPoints, tree_.n_points)};
+      for (std::size_t i = 0; i < heaps.size(); ++i) {
+        query.point = queries[chunk.begin + i];
+        heaps[i].offer(query, block);
+      }
+    }
+    for (std::size_t i = 0; i < heaps.size(); ++i) keep(chunk.begin + i, heaps[i].into_sorted());
+  }
+
+ private:
+  static constexpr std::size_t kBlockPoints = DistanceLoops<T>::kMaxRows;
+
+  const Tree& tree_;
+  std::size_t k_;
 };
 
 /// The `k` points nearest to each query, or all if there are fewer, nearest first.
 template <SpatialTree Tree>
 Neighbors query_knn_batch(const Tree& tree, const NdArray<typename Tree::value_type>& queries,
                           std::size_t k) {
-  return QueryBatch(queries, tree.dim).table(KnnQuery(tree, k), std::min(k, tree.n_points));
+  const QueryBatch batch(queries, tree);
+  const std::size_t width = std::min(k, tree.n_points);
+  if constexpr (Branching<Tree>) {
+    return batch.table(KnnQuery(tree, k), width);
+  } else {
+    return batch.table(BlockedKnnQuery(tree, k), width);
+  }
 }
 
 }  // namespace tamsket

@@ -55,7 +55,7 @@ template <SpatialTree Tree>
 RaggedNeighbors query_radius_batch(const Tree& tree,
                                    const NdArray<typename Tree::value_type>& queries,
                                    typename Tree::value_type radius) {
-  return QueryBatch(queries, tree.dim).ragged(RadiusQuery(tree, radius));
+  return QueryBatch(queries, tree).ragged(RadiusQuery(tree, radius));
 }
 
 }  // namespace tamsket
