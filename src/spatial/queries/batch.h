@@ -1,10 +1,9 @@
 /// Runs a search for every row of a query matrix. One query is a batch of one row.
 ///
 /// A *search* is a function object from a query point to its answer, which may be a view that lasts
-/// until the next call. It keeps its heaps from call to call but remembers nothing, and every
-/// thread works with a copy of its own, so an answer does not depend on the batch or on the
-/// threads.
-/// In place of the call, a search may offer `answer_together(queries, chunk, keep)`.
+/// until the next call; or else it offers `answer_together(queries, chunk, keep)`. It may keep its
+/// heaps from call to call, but no answer depends on an earlier one, and every thread works with a
+/// copy of its own. So an answer depends neither on the batch nor on the threads.
 #pragma once
 
 #include <algorithm>
@@ -52,6 +51,7 @@ struct RaggedNeighbors : Neighbors {
   NdArray<std::int64_t> counts;
 };
 
+/// A query has a *row*, its place in the matrix, and a *turn*, its place in the order of answering.
 template <class T>
 class QueryBatch {
  public:
