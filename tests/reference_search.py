@@ -10,7 +10,7 @@ from types import SimpleNamespace
 
 import msgpack
 import numpy as np
-from reference_trees import Random, total
+from reference_basics import Random, total
 
 SHARED_FIELDS = "nodes indices data n_points dim leaf_size metric"
 FIELDS = {
@@ -102,7 +102,9 @@ class Search:
     def report(self, distance):
         if self.tree.kind == "VPTree" or not self.squared:
             return float(distance)
-        return float(np.sqrt(distance) if self.tree.metric == "Euclidean" else distance / 2)
+        return float(
+            np.sqrt(distance) if self.tree.metric == "Euclidean" else distance / self.real(2)
+        )
 
     def bound(self, child):
         if self.tree.kind == "KDTree":
@@ -112,7 +114,7 @@ class Search:
         distance, radius = self.measure(child.center), self.real(child.radius)
         if not self.squared:
             return max(distance - radius, 0)
-        radius = np.sqrt(2 * radius) if self.tree.metric == "Cosine" else radius
+        radius = np.sqrt(radius + radius) if self.tree.metric == "Cosine" else radius
         return np.square(max(np.sqrt(distance) - radius, 0))
 
     def plan(self, node):

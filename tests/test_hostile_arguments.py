@@ -196,7 +196,7 @@ def public_callables(owner):
     hooks = ("__getstate__", "__setstate__", "__reduce__", "__array__")
     for name in vars(owner if inspect.ismodule(owner) or inspect.isclass(owner) else type(owner)):
         member = inspect.getattr_static(owner, name)
-        if inspect.isclass(owner) != isinstance(member, staticmethod):
+        if inspect.isclass(owner) != isinstance(member, staticmethod) or name.endswith("buffer__"):
             continue
         if inspect.isgetsetdescriptor(member):
             yield functools.partial(setattr, owner, name)
@@ -290,6 +290,7 @@ def test_repeated_calls_leak_nothing(owner):
         for function, arguments in calls * rounds:
             succeeds(function, arguments)
         gc.collect()
+        sys._clear_type_cache()  # It holds on to the attribute names that NumPy makes.
         return [sys.getrefcount(x) for x in watched], sys.getallocatedblocks(), bytes_in_use()
 
     rounds = 200

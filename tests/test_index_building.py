@@ -18,8 +18,8 @@ from indexes import (
     distances,
     unit_rows,
 )
+from reference_basics import Random
 from reference_search import decode, project
-from reference_trees import Random
 
 from tamsket import InternalFailure, _core, ndutils, spatial
 from tamsket._core.spatial import AggTree, BallTree, BruteForce, KDTree, RPTree, VPTree

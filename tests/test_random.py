@@ -2,27 +2,9 @@ import math
 
 import pytest
 import scipy.stats
+from reference_basics import MASK, Random
 
 from tamsket import Generator, InternalFailure, random
-
-MASK = 2**64 - 1
-
-
-def split_mix(seed):
-    while True:
-        seed = z = (seed + 0x9E3779B97F4A7C15) & MASK
-        z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9 & MASK
-        z = (z ^ z >> 27) * 0x94D049BB133111EB & MASK
-        yield z ^ z >> 31
-
-
-def xoshiro(a, b, c, d):
-    def rotate(x, k):
-        return (x << k | x >> 64 - k) & MASK
-
-    while True:
-        yield rotate(b * 5 & MASK, 7) * 9 & MASK
-        a, b, c, d = a ^ d ^ b, b ^ c ^ a, c ^ a ^ (b << 17 & MASK), rotate(d ^ b, 45)
 
 
 def first(count, stream):
@@ -30,16 +12,18 @@ def first(count, stream):
 
 
 def raw_draws(seed):
-    return xoshiro(*first(4, split_mix(seed)))
+    return iter(Random(seed).word, None)
 
 
 def uniforms(seed):
-    return ((draw >> 11) * 2.0**-53 for draw in raw_draws(seed))
+    return iter(Random(seed).uniform, None)
 
 
 def test_the_reference_streams_give_the_published_outputs():
-    assert first(3, split_mix(0)) == [0xE220A8397B1DCDAF, 0x6E789E6AA1B965F4, 0x06C45D188009454F]
-    assert first(4, xoshiro(1, 2, 3, 4)) == [11520, 0, 1509978240, 1215971899390074240]
+    reference = Random(0)
+    assert reference.state[:3] == [0xE220A8397B1DCDAF, 0x6E789E6AA1B965F4, 0x06C45D188009454F]
+    reference.state = [1, 2, 3, 4]
+    assert [reference.word() for _ in range(4)] == [11520, 0, 1509978240, 1215971899390074240]
 
 
 @pytest.mark.parametrize("seed", [0, 42, MASK])
