@@ -139,6 +139,12 @@ def test_buffer_export(dtype, code):
     assert a.__array__("float16").dtype == np.float16
 
 
+def test_more_axes_than_a_buffer_may_have_are_not_exported():
+    assert memoryview(Array.zeros([1] * 64)).ndim == 64
+    with pytest.raises(BufferError, match="too many dimensions"):
+        bytes(Array.zeros([4] + [1] * 1_000_000)[::2])
+
+
 WRITABLE, ND, STRIDES, C_ORDER, F_ORDER, ANY_ORDER = 0x1, 0x8, 0x18, 0x38, 0x58, 0x98
 
 

@@ -39,6 +39,8 @@ void describe(const NdArray<T>& array, Py_buffer& view, int flags) {
   check_buffer(
       !array.is_strided() || requests(flags, PyBUF_STRIDES),
       "Array is not contiguous; request strides (PyBUF_STRIDES) or call to_contiguous() first");
+  // Consumers count on this limit: the interpreter's own copy recurses once for each axis.
+  check_buffer(array.ndim() <= PyBUF_MAX_NDIM, "Array has too many dimensions for a buffer");
 
   auto internal = std::make_unique<BufferViewInternal>();
   for (std::size_t axis = 0; axis < array.ndim(); ++axis) {
