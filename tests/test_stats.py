@@ -73,8 +73,15 @@ def test_correlations_agree_with_scipy(rng, storage, dtype):
     a, b = make(x, storage, dtype), make(y, storage, dtype)
     assert stats.pearson(a, b) == pytest.approx(scipy.stats.pearsonr(x, y)[0], rel=1e-13)
     assert stats.spearman(a, b) == pytest.approx(scipy.stats.spearmanr(x, y)[0], rel=1e-13)
-    assert stats.pearson(a, np.ones(99)) == 0
     assert stats.spearman([nan, 1, 2], [3, 1, 2]) == pytest.approx(1)
+
+
+def test_a_constant_correlates_with_nothing_even_if_its_mean_is_rounded():
+    tenths = [0.1] * 3
+    assert stats.mean(tenths) != 0.1
+    for other in (tenths, [1, 2, 4]):
+        assert stats.pearson(tenths, other) == stats.pearson(other, tenths) == 0
+    assert np.isnan(stats.pearson([inf] * 3, [1, 2, 4]))
 
 
 @pytest.mark.parametrize(

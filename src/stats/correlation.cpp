@@ -1,5 +1,6 @@
 #include "stats/correlation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "stats/stats.h"
@@ -11,6 +12,12 @@ namespace {
 FlatElements<double> vector_elements(const NdArray<double>& a) {
   require_equal(a.ndim(), 1, "Array must be 1d");
   return a.as_contiguous_slice();
+}
+
+/// Whether all are one finite value. The mean of such values can be a rounding error away from
+/// them, which would pass for a spread.
+bool is_constant(std::span<const double> values) {
+  return std::ranges::all_of(values, [&](double value) { return value - values.front() == 0.0; });
 }
 
 }  // namespace
@@ -29,6 +36,8 @@ double pearson(const NdArray<double>& a, const NdArray<double>& b) {
   require_equal(a.size(), b.size(), "Arrays must have same length");
   const FlatElements<double> x = vector_elements(a);
   const FlatElements<double> y = vector_elements(b);
+  if (is_constant(x) || is_constant(y)) return 0.0;
+
   const double mean_x = mean(x);
   const double mean_y = mean(y);
   double xy = 0.0;
