@@ -19,7 +19,8 @@ inline constexpr double kDefaultTolerance = 1e-10;
 
 /// (values, vectors) by unshifted QR iteration, which stops when the norm off the diagonal is below
 /// `tol`. The values descend in magnitude. The columns of `vectors` are the eigenvectors of a
-/// symmetric matrix; for any other they are only an orthogonal basis that triangularises it.
+/// symmetric matrix; for any other they are only an orthogonal basis that, in some order,
+/// triangularises it.
 ///
 /// A `max_iter` below the default is the caller's own early stop, and gets the iterate as it
 /// stands. Otherwise an iteration that stalls is finished by Jacobi rotations if the matrix is

@@ -8,8 +8,8 @@ namespace tamsket::linalg {
 
 struct LeastSquares {
   NdArray<double> solution;
-  NdArray<double>
-      residuals;  ///< b - a x, each row times the square root of its weight if it has one.
+  /// b - a x, each row times the square root of its weight if it has one.
+  NdArray<double> residuals;
 };
 
 /// The x that minimises |a x - b|, by Householder reflections and back substitution.
