@@ -18,7 +18,6 @@ enum class ErrorKind : std::uint8_t {
   Type,
   Runtime,
   Buffer,
-  Overflow,
   Attribute,
   Import,
   NotImplemented,

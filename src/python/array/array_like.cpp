@@ -125,7 +125,8 @@ bool ArrayLike::is_f32() const {
 }
 
 bool ArrayLike::is_int_array() const {
-  return is_array() && std::get<Own>(form_).borrow()->holds<std::int64_t>();
+  const auto* own = std::get_if<Own>(&form_);
+  return own != nullptr && own->borrow()->holds<std::int64_t>();
 }
 
 std::optional<std::int64_t> ArrayLike::as_int() const {

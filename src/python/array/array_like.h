@@ -32,8 +32,7 @@ class ArrayLike {
   std::size_t ndim() const;
   /// Whether this is an `Array` or a NumPy array of float32.
   bool is_f32() const;
-  /// Whether this is an `Array` of any type, and whether of int64.
-  bool is_array() const { return std::holds_alternative<Own>(form_); }
+  /// Whether this is an `Array` of int64.
   bool is_int_array() const;
   /// The value, if this is a Python int; and if it is any Python number.
   std::optional<std::int64_t> as_int() const;

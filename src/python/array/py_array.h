@@ -24,7 +24,6 @@ class PyArray {
 
   template <Element T>
   PyArray(NdArray<T> array) : data_(std::move(array)) {}
-  PyArray(ArrayData data) : data_(std::move(data)) {}
 
   // These three answer for a consumed array too, which keeps its type and has the shape [0, 0].
   bool alive() const { return alive_; }

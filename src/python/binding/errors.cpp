@@ -14,7 +14,6 @@ Ref exception_class(ErrorKind kind) {
     case ErrorKind::Type: return Ref::borrow(PyExc_TypeError);
     case ErrorKind::Runtime: return Ref::borrow(PyExc_RuntimeError);
     case ErrorKind::Buffer: return Ref::borrow(PyExc_BufferError);
-    case ErrorKind::Overflow: return Ref::borrow(PyExc_OverflowError);
     case ErrorKind::Attribute: return Ref::borrow(PyExc_AttributeError);
     case ErrorKind::Import: return Ref::borrow(PyExc_ImportError);
     case ErrorKind::NotImplemented: return Ref::borrow(PyExc_NotImplementedError);
