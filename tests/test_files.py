@@ -101,6 +101,17 @@ def test_other_targets_that_cannot_be_replaced():
         assert nameless.read() == STATE
 
 
+@pytest.mark.skipif(sys.platform != "linux", reason="needs /proc")
+def test_a_descriptor_whose_name_is_gone_is_written_though_other_links_remain(old, tmp_path):
+    other = tmp_path / "other"
+    other.hardlink_to(old)
+    with old.open("rb") as opened:
+        old.unlink()
+        INDEX.save(f"/proc/self/fd/{opened.fileno()}")
+    assert other.read_bytes() == STATE
+    assert list(tmp_path.iterdir()) == [other]
+
+
 def test_errors(tmp_path):
     (tmp_path / "loop").symlink_to("loop")
     for call in (INDEX.save, INDEX.load):

@@ -137,6 +137,13 @@ fs::path follow_links(fs::path path) {
   fail_with_os_error(ELOOP);
 }
 
+/// Whether `path` leads through /dev/fd to a file that has no name under which to replace it. A
+/// link count of 0 would not tell: a file that another process has just replaced has that too.
+bool is_nameless(const fs::path& path) {
+  std::error_code ignored;
+  return !fs::exists(follow_links(path), ignored) && fs::exists(path, ignored);
+}
+
 /// A new file in `directory`, and its path.
 std::pair<File, fs::path> create_temporary(const fs::path& directory, mode_t mode) {
   Generator names = Generator::from_clock();
@@ -176,8 +183,7 @@ void write_file(const std::string& path, std::string_view bytes) {
 
   const Status old = existing->status();
   if (S_ISREG(old.st_mode)) {
-    if (old.st_nlink > 0) return replace_file(follow_links(path), &old, bytes);
-    // It was reached through /dev/fd, and has no name under which to replace it.
+    if (!is_nameless(path)) return replace_file(follow_links(path), &old, bytes);
     existing->truncate();
   }
   existing->write_all(bytes);
