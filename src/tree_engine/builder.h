@@ -3,7 +3,7 @@
 /// A seed gives the same tree everywhere, because everything that could tip a choice has a fixed
 /// order. Nodes are grown, numbered and draw their random numbers in pre-order. A child keeps its
 /// samples in its parent's order, and every sort is stable. Of equal gains the first one found
-/// wins.
+/// wins. The exception is a dense projection, whose last bits depend on the processor's kernels.
 #pragma once
 
 #include <cstddef>

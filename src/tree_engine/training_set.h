@@ -37,7 +37,8 @@ struct Examples {
 inline constexpr double kMinSplitGap = 1e-12;
 
 /// Given positions sorted and keyed by the rank of `value_at(position)`, renumbers the keys so that
-/// two neighbours differ in key just where a split may fall between them.
+/// two neighbours differ in key just where a split may fall between them. That is never
+/// between two NaNs or two equal infinities, which no threshold could tell apart.
 template <class ValueAt>
 void merge_close_ranks(std::span<Keyed> sorted, ValueAt value_at) {
   std::uint32_t group = 0;
