@@ -65,3 +65,25 @@ if os.fork() == 0:
 print(os.wait()[1], fit() == before)
 """
     assert run(script, TAMSKET_NUM_THREADS="4") == [b"0", b"True"]
+
+
+@pytest.mark.skipif(
+    sys.platform != "linux" or "LD_PRELOAD" in os.environ,
+    reason="limits the address space, which a sanitizer reserves beforehand, by /proc",
+)
+@pytest.mark.parametrize("megabytes", [30, 60, 100])
+def test_new_workers_that_run_out_of_memory_raise(megabytes):
+    script = f"""
+import resource
+from tamsket import spatial
+
+points = np.random.default_rng(0).random((200_000, 2))
+tree = spatial.KDTree(points)
+in_use = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, [in_use + ({megabytes} << 20)] * 2)
+try:
+    tree.query_radius(points, 0.01)
+except MemoryError:
+    print("raised")
+"""
+    assert run(script, TAMSKET_NUM_THREADS="8") == [b"raised"]

@@ -48,6 +48,10 @@ std::size_t requested_workers() {
   return usable_processors();
 }
 
+/// The C++ runtime allocates a thread's record of exceptions when it is first used, and ends the
+/// process if it cannot. So that must not be left until a job reports that memory has run out.
+void prepare_to_throw() { static_cast<void>(std::current_exception()); }
+
 /// One call of parallel_for: the chunks still to be taken, and the lowest failure so far.
 class Loop {
  public:
@@ -102,6 +106,7 @@ class Pool {
  public:
   /// Works through `loop` as worker 0, with up to `n_threads` of the pool's threads beside it.
   void run(Loop& loop, std::size_t n_threads) {
+    prepare_to_throw();
     const bool shared = open(loop, n_threads);
     loop.work(0);
     if (shared) close();
@@ -110,10 +115,11 @@ class Pool {
  private:
   /// Offers `loop` to the threads, unless they are taken.
   bool open(Loop& loop, std::size_t n_threads) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (loop_ != nullptr) return false;
-    grow_to(n_threads);
     loop_ = &loop;
+    grow_to(n_threads);
+    thread_prepared_.wait(lock, [this] { return n_prepared_ == n_threads_; });
     vacancies_ = std::min(n_threads, n_threads_);
     for (std::size_t i = 0; i < vacancies_; ++i) vacancy_opened_.notify_one();
     return true;
@@ -136,7 +142,10 @@ class Pool {
   }
 
   [[noreturn]] void serve() {
+    prepare_to_throw();
     std::unique_lock lock(mutex_);
+    ++n_prepared_;
+    thread_prepared_.notify_one();
     while (true) {
       vacancy_opened_.wait(lock, [this] { return vacancies_ > 0; });
       const std::size_t worker = vacancies_--;
@@ -150,10 +159,12 @@ class Pool {
   }
 
   std::mutex mutex_;
+  std::condition_variable thread_prepared_;
   std::condition_variable vacancy_opened_;
   std::condition_variable all_left_;
   Loop* loop_ = nullptr;
   std::size_t n_threads_ = 0;
+  std::size_t n_prepared_ = 0;
   std::size_t vacancies_ = 0;
   std::size_t n_working_ = 0;
 };
