@@ -52,8 +52,8 @@ def test_exact_searches_agree_with_an_exhaustive_one(rng, cls, metric, dtype):
 @each_metric
 @each_dtype
 def test_every_search_matches_the_plain_one_in_order_and_to_the_bit(rng, cls, metric, dtype):
-    options = {VPTree: {"selection": "first"}, RPTree: {"seed": 5}}.get(cls, {})
-    for kind in ("uniform", "duplicated"):
+    for kind, selection in [("uniform", "first"), ("duplicated", "variance")]:
+        options = {VPTree: {"selection": selection}, RPTree: {"seed": 5}}.get(cls, {})
         index = build(cls, cloud(rng, kind, 300, 3, dtype), 3, metric=metric, **options)
         tree = decode(index)
         queries = cloud(rng, kind, 4, 3, dtype)
@@ -192,7 +192,14 @@ def test_shapes_of_results(rng, cls):
 def test_radius_extremes(rng, cls, metric):
     points = np.vstack([np.eye(3)[:1], rng.normal(size=(99, 3))]).astype("float32")
     index = cls(points, metric=metric)
-    for radius, count in [(-1, 0), (-1e-30, 0), (math.nan, 0), (-0.0, 1), (1e300, 100)]:
+    for radius, count in [
+        (-1, 0),
+        (-1e-30, 0),
+        (-1e-60, 0),
+        (math.nan, 0),
+        (-0.0, 1),
+        (1e300, 100),
+    ]:
         assert index.query_radius(points[0], radius).count() == count
 
 
@@ -216,6 +223,23 @@ def test_nan_and_infinite_queries(rng, cls):
     # Chebyshev passes over a NaN coordinate.
     found = cls(points, metric="chebyshev").query_knn([math.nan, 0], 4)
     assert found.distances.tolist() == sorted(abs(points[:, 1]))[:4]
+
+
+def test_shortcuts_change_no_answer_among_nan_points():
+    # The NaN hides 6 in the heap, so the worst candidate goes from 3 up to 6, and lets 5 in.
+    line = BruteForce(np.c_[[3, math.nan, 1, 6] + [99] * 64 + [2, 5]])
+    assert sorted(line.query_knn([0], 4).indices) == [1, 2, 68, 69]
+    # Row 1 is at distance 1, in a box at distance 2, which ties with row 0.
+    tree = KDTree([[2, 1], [math.nan, 2], [2, 3]], 2, "chebyshev")
+    assert pairs(tree.query_knn([0, 1], 1)) == [[(1, 1)]]
+
+
+def test_the_order_of_a_vantage_point_tree_decides_a_tie_for_the_last_place(rng):
+    grid = np.indices((12, 12), float).reshape(2, -1).T
+    index = VPTree(rng.permutation(grid), 1)
+    tree = decode(index)
+    for query in grid + [0.5, 0]:
+        assert pairs(index.query_knn(query, 1)) == [Search(tree, query).knn(1)]
 
 
 @pytest.mark.parametrize("cls", APPROXIMATE)

@@ -62,11 +62,19 @@ enum class Bounds : std::uint8_t {
   Certain,
 };
 
+enum class Order : std::uint8_t {
+  /// The index's own, which shows in radius results, in the last bits of densities and among ties.
+  Fixed,
+  /// Whichever finds near points soonest, for work whose outcome does not depend on it.
+  Any,
+};
+
 /// The point that a search is about, and how it measures.
 template <class T>
 struct Query {
   Ruler<T> ruler;
   Bounds bounds;
+  Order order = Order::Fixed;
   const T* point = nullptr;
 };
 

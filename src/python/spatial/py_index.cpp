@@ -66,6 +66,7 @@ PySpatialResult query_ann(const PyIndex<Index>& self, ArrayLike query, std::size
 
 template <template <class> class Index>
 PySpatialResult query_radius(const PyIndex<Index>& self, ArrayLike query, double radius) {
+  if (radius < 0) radius = -1;  // In float32 a tiny one would become zero, which finds points.
   return to_result(self.visit([&]<class T>(const Index<T>& tree) {
     return query_radius_batch(tree, query_matrix(query, tree), static_cast<T>(radius));
   }));

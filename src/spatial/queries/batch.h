@@ -139,7 +139,7 @@ class QueryBatch {
     const int depth = std::bit_width(n_regions) - 1;
     std::vector<Region> regions(size_);
     for_each_chunk([&](Chunk chunk) {
-      Query<T> query{{tree.metric, dim_}, Bounds::Estimated};
+      Query<T> query{{tree.metric, dim_}, Bounds::Estimated, Order::Any};
       for (std::size_t row = chunk.begin; row < chunk.end; ++row) {
         query.point = elements_.data() + row * dim_;
         regions[row] = region_of(tree, query, depth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -27,6 +28,7 @@ class CandidateHeap {
   void clear() {
     heap_.clear();
     reduced_limit_ = kInfinity;
+    holds_nan_ = false;
   }
 
   const Store& store() const { return heap_; }
@@ -34,6 +36,8 @@ class CandidateHeap {
   bool is_full() const { return size() == capacity_; }
   /// The greatest distance held, in working units. Requires a candidate.
   T worst() const { return heap_.top_key(); }
+  /// Whether it has ever refused a point that was no farther than the worst candidate.
+  bool has_refused_tie() const { return has_refused_tie_; }
 
   /// Offers the points of a leaf in order, and tells whether any was taken. Once the heap is full,
   /// a point has to be strictly nearer than the worst candidate, which it then replaces.
@@ -42,12 +46,16 @@ class CandidateHeap {
     query.ruler.scan(query.point, points_, leaf.start, leaf.end, reduced_limit_,
                      [&](std::size_t position, T reduced) {
                        const T distance = working_from_reduced(tree_, reduced);
-                       if (is_full()) {
-                         if (!(distance < worst())) return;
+                       if (!is_full()) {
+                         holds_nan_ |= std::isnan(distance);
+                       } else if (distance < worst()) {
                          heap_.pop();
+                       } else {
+                         has_refused_tie_ |= !(distance > worst());
+                         return;
                        }
                        heap_.push({distance, position});
-                       if (is_full()) reduced_limit_ = reduced_limit(tree_, worst());
+                       if (is_full() && !holds_nan_) reduced_limit_ = reduced_limit(tree_, worst());
                        changed = true;
                      });
     return changed;
@@ -74,7 +82,11 @@ class CandidateHeap {
   Rows<T> points_;
   std::size_t capacity_;
   Store heap_;
+  /// The scan leaves out the points beyond this, which holds only while `worst` cannot grow. It can
+  /// once a NaN in the heap hides the candidates below it.
   T reduced_limit_ = kInfinity;
+  bool holds_nan_ = false;
+  bool has_refused_tie_ = false;
 };
 
 }  // namespace tamsket

@@ -28,20 +28,34 @@ class KnnQuery {
   std::span<const Neighbor<T>> operator()(const T* point) {
     query_.point = point;
     // Points that tied for one query are likely to tie for the next, so the list is then given up.
-    if (is_short_ && !list_.store().has_met_tie()) {
-      search(list_);
-      if (!list_.store().has_met_tie()) return list_.into_sorted();
+    if (is_short_ && !has_met_tie()) {
+      search(list_, Order::Any,
+             [&](T bound) { return !(bound > list_.worst()) && !has_met_tie(); });
+      if (!has_met_tie()) return list_.into_sorted();
     }
-    search(heap_);
+    search(heap_, Order::Fixed, [&](T bound) { return may_hold_nearer(bound, heap_.worst()); });
     return heap_.into_sorted();
   }
 
  private:
-  void search(auto& candidates) {
+  /// Without a tie or a NaN there is only one answer, however it was found.
+  bool has_met_tie() const { return list_.store().has_met_tie() || list_.has_refused_tie(); }
+
+  /// Passing over a bound equal to `worst` keeps the search among duplicates short. But Chebyshev
+  /// ignores a point's NaN coordinates, which can bring it nearer than the box around it.
+  bool may_hold_nearer(T bound, T worst) const {
+    return tree_.metric == DistanceMetric::Chebyshev && worst > 0 ? bound <= worst : bound < worst;
+  }
+
+  /// Once there are enough candidates, it enters only the children whose bound `is_promising`.
+  void search(auto& candidates, Order order, auto is_promising) {
     candidates.clear();
+    query_.order = order;
     walk_depth_first(
         tree_, kRoot, query_,
-        [&](Branch<T> child) { return !candidates.is_full() || child.bound < candidates.worst(); },
+        [&candidates, is_promising](Branch<T> child) {
+          return !candidates.is_full() || is_promising(child.bound);
+        },
         [&](PositionRange leaf) { candidates.offer(query_, leaf); });
   }
 

@@ -53,11 +53,11 @@ struct VPTree : PointSet<T> {
   TraversalPlan<T> plan_traversal(const VPNode<T>& node, const Query<T>& query) const {
     const T to_left = distance(query, center(node.left).data());
     const T to_right = distance(query, center(node.right).data());
-    // A vantage point stays at the start of its node only if the left child chooses it too. Under
-    // the other selections it is lost, and the centres tell which side the query is on.
-    const bool left_is_near = std::holds_alternative<FirstVantage>(selection_method)
-                                  ? distance(query, this->get_point(node.start)) < node.radius
-                                  : to_left < to_right;
+    // The centres are the better guide, but callers see the order of the vantage point. The point
+    // at the start stands for that one, though a random left child may have put its own there.
+    const bool left_is_near = query.order == Order::Any
+                                  ? to_left < to_right
+                                  : distance(query, this->get_point(node.start)) < node.radius;
     return order_branches(left_is_near, branch(node.left, to_left, query.bounds),
                           branch(node.right, to_right, query.bounds));
   }
