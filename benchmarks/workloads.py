@@ -54,7 +54,7 @@ def normal(n, dim, seed=0):
 def nearest(index, queries):
     """Distances and indices, as the peers give them."""
     result = index.query_knn(queries, K)
-    return result.distances.to_numpy(), result.indices.to_numpy()
+    return np.asarray(result.distances), np.asarray(result.indices)
 
 
 def same_neighbours(ours, theirs, rtol=1e-9):

@@ -118,6 +118,8 @@ class QueryBatch {
   /// Smaller batches stay on the calling thread.
   static constexpr std::size_t kMinParallelRows = 512;
   static constexpr std::size_t kChunkRows = 32;
+  /// Enough for the workers to finish at about the same time.
+  static constexpr std::size_t kRunsPerWorker = 64;
 
   // Sorting the queries by region pays if there are many regions, each worth fetching and visited
   // more than once.
@@ -177,11 +179,16 @@ class QueryBatch {
     });
   }
 
+  /// A worker takes a run of chunks at a time, so that a region's queries meet in one core's cache.
   void for_each_chunk(const std::function<void(Chunk)>& job) const {
-    if (size_ >= kMinParallelRows) return parallel_for(size_, kChunkRows, job);
-    for (std::size_t begin = 0; begin < size_; begin += kChunkRows) {
-      job({begin, std::min(begin + kChunkRows, size_), 0});
-    }
+    const auto run_chunks = [&](Chunk run) {
+      for (std::size_t begin = run.begin; begin < run.end; begin += kChunkRows) {
+        job({begin, std::min(begin + kChunkRows, run.end), run.worker});
+      }
+    };
+    if (size_ < kMinParallelRows) return run_chunks({0, size_, 0});
+    const std::size_t chunks_per_run = size_ / (kChunkRows * kRunsPerWorker * worker_count()) + 1;
+    parallel_for(size_, chunks_per_run * kChunkRows, run_chunks);
   }
 
   std::size_t size_;
