@@ -2,11 +2,10 @@
 
 import doctest
 import re
-import subprocess
-import sys
 from pathlib import Path
 
 import pytest
+from processes import run_python
 
 ROOT = Path(__file__).parent.parent
 
@@ -19,4 +18,4 @@ def test_document(name, tmp_path):
     script = tmp_path / "script.py"
     for code in re.findall(r"```python\n(.*?)```", (ROOT / name).read_text("utf-8"), re.DOTALL):
         script.write_text(code)
-        subprocess.run([sys.executable, script], check=True, timeout=300)
+        run_python(script)

@@ -3,10 +3,10 @@
 import copy
 import importlib
 import inspect
-import subprocess
 import sys
 
 import pytest
+from processes import run_python
 
 import tamsket
 from tamsket import Array, Generator, InternalFailure, _core, linalg, ndutils, random, spatial
@@ -104,21 +104,19 @@ def test_a_call_back_into_a_borrowed_object_is_refused():
     assert a.tolist() == [1, 0]
 
 
-def run_python(code):
-    subprocess.run([sys.executable, "-c", code], check=True, timeout=300)
-
-
 def test_the_module_is_made_once_and_loads_numpy_on_first_use():
-    run_python(
+    code = (
         "import importlib, sys, tamsket\n"
         "first = sys.modules.pop('tamsket._core')\n"
         "assert importlib.import_module('tamsket._core') is first\n"
         "assert 'numpy' not in sys.modules\n"
     )
+    run_python("-c", code)
 
 
 @pytest.mark.skipif(sys.version_info >= (3, 13), reason="the interpreter itself refuses the import")
 def test_a_second_interpreter_is_refused():
     pytest.importorskip("_testcapi")
     attempt = "try: import tamsket\nexcept ImportError: pass\nelse: raise SystemError"
-    run_python(f"import _testcapi, tamsket\nassert _testcapi.run_in_subinterp({attempt!r}) == 0")
+    code = f"import _testcapi, tamsket\nassert _testcapi.run_in_subinterp({attempt!r}) == 0"
+    run_python("-c", code)

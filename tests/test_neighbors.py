@@ -1,14 +1,12 @@
 """The nearest-neighbour, radius and approximate searches."""
 
 import math
-import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
 from arrays import FLOATS, make
 from indexes import APPROXIMATE, CLOUDS, METRICS, SEARCHABLE, build, cloud, distances, pairs
+from processes import run_python
 from reference_search import Search, decode
 
 from tamsket import InternalFailure
@@ -125,11 +123,8 @@ print(digest.hexdigest())
 
 
 def test_an_answer_depends_neither_on_its_batch_nor_on_the_workers():
-    def run(workers):
-        environment = os.environ | {"TAMSKET_NUM_THREADS": workers}
-        return subprocess.check_output([sys.executable, "-c", SEARCH_ALL], env=environment)
-
-    assert run("1") == run("5")
+    alone, shared = (run_python("-c", SEARCH_ALL, TAMSKET_NUM_THREADS=n) for n in ("1", "5"))
+    assert alone == shared
 
 
 @pytest.mark.parametrize("cls", [KDTree, BallTree, VPTree, RPTree])

@@ -1,10 +1,10 @@
 """The worker pool. Its size is settled once, so each case runs in a process of its own."""
 
 import os
-import subprocess
 import sys
 
 import pytest
+from processes import run_python
 
 FIT = """
 import hashlib, os
@@ -27,10 +27,8 @@ def fit():
 
 
 def run(script, **settings):
-    """The words that `script` prints, after FIT, in a process that must exit in good time."""
-    environment = {k: v for k, v in os.environ.items() if not k.endswith("_NUM_THREADS")}
-    command = [sys.executable, "-c", FIT + script]
-    return subprocess.check_output(command, env=environment | settings, timeout=60).split()
+    """The words that `script` prints, after FIT."""
+    return run_python("-c", FIT + script, **settings).split()
 
 
 def test_results_do_not_depend_on_the_number_of_workers():
@@ -64,7 +62,7 @@ if os.fork() == 0:
     raise SystemExit(fit() != before)
 print(os.wait()[1], fit() == before)
 """
-    assert run(script, TAMSKET_NUM_THREADS="4") == [b"0", b"True"]
+    assert run(script, TAMSKET_NUM_THREADS="4") == ["0", "True"]
 
 
 @pytest.mark.skipif(
@@ -86,4 +84,4 @@ try:
 except MemoryError:
     print("raised")
 """
-    assert run(script, TAMSKET_NUM_THREADS="8") == [b"raised"]
+    assert run(script, TAMSKET_NUM_THREADS="8") == ["raised"]
