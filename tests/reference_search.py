@@ -8,41 +8,25 @@ import math
 from operator import gt, lt
 from types import SimpleNamespace
 
-import msgpack
 import numpy as np
 from reference_basics import Random, total
-
-SHARED_FIELDS = "nodes indices data n_points dim leaf_size metric"
-FIELDS = {
-    "KDTree": ("reordered", "start end left right axis split low high"),
-    "BallTree": ("reordered", "center radius start end left right"),
-    "VPTree": ("selection reordered", "start end left right radius center bounding_radius"),
-    "RPTree": ("projection rng reordered", "start end left right direction split"),
-    "BruteForce": ("reordered", "start end"),
-    "AggTree": ("kernel bandwidth atol", "center radius m2 m3 m4 error start end left right"),
-}
+from states import unpack
 
 
 def decode(index):
     """The saved fields of `index`, with the `points` that it keeps in tree order."""
-
-    def named(names, values):
-        return SimpleNamespace(**dict(zip(names.split(), values, strict=True)))
-
-    kind = type(index).__name__
-    tree = named(f"{SHARED_FIELDS} {FIELDS[kind][0]}", msgpack.unpackb(index.__getstate__()[1:]))
-    tree.nodes = [named(FIELDS[kind][1], node) for node in tree.nodes]
-    tree.kind = kind
-    tree.points = np.array(tree.data[2], index.dtype).reshape(-1, tree.dim)
-    if not getattr(tree, "reordered", True):
+    tree = SimpleNamespace(**unpack(index), kind=type(index).__name__)
+    tree.nodes = [SimpleNamespace(**node) for node in tree.nodes]
+    tree.points = np.array(tree.data["storage"], index.dtype).reshape(-1, tree.dim)
+    if not getattr(tree, "data_is_reordered", True):
         tree.points = tree.points[tree.indices]
     return tree
 
 
 def project(direction, point):
     ((kind, content),) = direction.items()
-    axes, values = content[:2] if kind == "Sparse" else (range(len(content)), content)
-    return total(float(point[j]) * value for j, value in zip(axes, values))
+    weights = zip(content["indices"], content["values"]) if kind == "Sparse" else enumerate(content)
+    return total(float(point[j]) * weight for j, weight in weights)
 
 
 class Heap(list):
@@ -108,7 +92,7 @@ class Search:
 
     def bound(self, child):
         if self.tree.kind == "KDTree":
-            return self.measure(np.clip(self.query, child.low, child.high))
+            return self.measure(np.clip(self.query, child.bbox_min, child.bbox_max))
         if self.tree.kind == "VPTree":
             return max(self.measure(child.center) - self.real(child.bounding_radius), 0)
         distance, radius = self.measure(child.center), self.real(child.radius)

@@ -115,7 +115,7 @@ def test_aggregate_density_without_queries_stands_in_for_dropped_rows(rng):
     index = AggTree(points, bandwidth=0.3)
     tree, sites = decode(index), points.copy()
     for node in tree.nodes:
-        if node.error < tree.atol:
+        if node.max_abs_error < tree.atol:
             sites[tree.indices[node.start : node.end]] = node.center
     assert 0 < len(tree.points) < len(points)
     assert index.kernel_density().tolist() == index.kernel_density(sites).tolist()

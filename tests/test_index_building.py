@@ -47,7 +47,7 @@ def nodes_of(cls, points, **options):
 @pytest.mark.parametrize("kind", CLOUDS)
 def test_kd_tree_splits_its_widest_axis_at_the_median(rng, kind):
     for node, points, half in nodes_of(KDTree, cloud(rng, kind, 1001, 3)):
-        assert (node.low, node.high) == (points.min(0).tolist(), points.max(0).tolist())
+        assert (node.bbox_min, node.bbox_max) == (points.min(0).tolist(), points.max(0).tolist())
         assert node.axis == np.ptp(points, axis=0).argmax()
         keys = points[:, node.axis]
         assert keys[:half].max() <= node.split == keys[half:].min() if half else node.split == 0
@@ -141,7 +141,8 @@ def test_aggregate_tree_keeps_the_moments_and_only_the_rows_that_it_needs(rng, k
         d = np.linalg.norm(own - own.mean(0), axis=1)
         f = d.max() / 0.2
         bound = n * dict(zip(KERNELS, [2.5221 / 120 * f**5, 0.75 * f, 0.5 * f, f]))[kernel]
-        assert [node.radius, node.m2, node.m3, node.m4, node.error] == pytest.approx(
+        saved = [node.radius, node.variance, node.moment3, node.moment4, node.max_abs_error]
+        assert saved == pytest.approx(
             [d.max(), np.mean(d**2), np.mean(d**3), np.mean(d**4), bound], rel=1e-6, abs=0
         )
         assert (node.left is None) == (n <= 10 or bound < 0.05)
@@ -156,13 +157,13 @@ def test_aggregate_tree_keeps_the_moments_and_only_the_rows_that_it_needs(rng, k
 def test_what_omitted_and_none_arguments_mean():
     points = np.eye(100)
     array = make(points)
-    variance = {"Variance": [10]}
-    assert decode(VPTree(points)).selection == variance
-    assert decode(VPTree(points, None, None, None)).selection == "Random"
-    assert decode(VPTree.from_array(array, None, None, None)).selection == variance
+    variance = {"Variance": {"sample_size": 10}}
+    assert decode(VPTree(points)).selection_method == variance
+    assert decode(VPTree(points, None, None, None)).selection_method == "Random"
+    assert decode(VPTree.from_array(array, None, None, None)).selection_method == variance
     for dtype, density in [("float64", 1 / math.sqrt(2)), ("float32", 0.1)]:
         tree = decode(RPTree(points.astype(dtype), projection="Sparse"))
-        assert tree.projection == {"Sparse": density}
+        assert tree.projection_type == {"Sparse": density}
     tree = decode(AggTree(points, None, None, None, None, None))
     assert (tree.leaf_size, tree.metric) == (20, "Euclidean")
     assert (tree.kernel, tree.bandwidth, tree.atol) == ("Gaussian", 1, 0.01)
