@@ -3,6 +3,7 @@
 import numpy as np
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
+from numpy.testing import assert_array_equal
 
 from tamsket import Array, ndutils
 
@@ -29,7 +30,7 @@ def make(values, storage="owned", dtype=None):
 
 def assert_same(array, expected):
     """Shape, element type and values all agree exactly."""
-    np.testing.assert_array_equal(array.to_numpy(), expected, strict=True)
+    assert_array_equal(array.to_numpy(), expected, strict=True)
 
 
 storages = st.sampled_from(STORAGES)

@@ -1,3 +1,5 @@
+"""What every test shares: Hypothesis's settings and a seeded generator."""
+
 import numpy as np
 import pytest
 from hypothesis import HealthCheck, settings

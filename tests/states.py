@@ -5,8 +5,8 @@ import numpy as np
 
 from tamsket import spatial
 
-INDEXES = ["KDTree", "BallTree", "VPTree", "RPTree", "AggTree", "BruteForce"]
-CLASSES = [*INDEXES, "ProjectionReducer"]
+INDEX_NAMES = ["KDTree", "BallTree", "VPTree", "RPTree", "AggTree", "BruteForce"]
+CLASS_NAMES = [*INDEX_NAMES, "ProjectionReducer"]
 
 COMMON = "nodes indices data n_points dim leaf_size metric"
 FIELDS = {
@@ -54,7 +54,7 @@ def unpack(saved):
         return record(INNER_FIELDS[key], value) if is_record else value
 
     state = saved.__getstate__()
-    return record(FIELDS[name], msgpack.unpackb(state[1:] if name in INDEXES else state))
+    return record(FIELDS[name], msgpack.unpackb(state[1:] if name in INDEX_NAMES else state))
 
 
 def restore(name, state):
@@ -66,11 +66,11 @@ def restore(name, state):
 def repack(like, record):
     """An object of the class and dtype of `like`, loaded from `record`."""
     name = type(like).__name__
-    tag = like.__getstate__()[:1] if name in INDEXES else b""
+    tag = like.__getstate__()[:1] if name in INDEX_NAMES else b""
     return restore(name, tag + msgpack.packb(record))
 
 
-def make(name, points=None, **options):
+def specimen(name, points=None, **options):
     """A small object of any of the seven classes, with several levels if it is a tree."""
     if points is None:
         points = np.random.default_rng(5).normal(size=(9, 2))

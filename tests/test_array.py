@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 from arrays import DTYPES, FLOATS, assert_same, make, numpy_arrays, storages
 from hypothesis import given
+from numpy.testing import assert_array_equal, assert_equal
 
 from tamsket import Array, InternalFailure, PyArrayIter, PyIntArrayIter, ndutils
 
@@ -17,21 +18,21 @@ def test_every_storage_reads_back_alike(values, storage):
     a = make(values, storage)
     assert (a.shape, a.ndim, a.dtype) == (list(values.shape), values.ndim, values.dtype.name)
     assert len(a) == values.size
-    np.testing.assert_equal(a.tolist(), values.tolist())
-    np.testing.assert_equal(list(a), values.ravel().tolist())
+    assert_equal(a.tolist(), values.tolist())
+    assert_equal(list(a), values.ravel().tolist())
     assert repr(a) == repr(make(values))
     assert_same(a, values)
     assert_same(a.ravel(), values.ravel())
     assert_same(a.reshape(values.shape[::-1]), values.reshape(values.shape[::-1]))
-    np.testing.assert_array_equal(np.asarray(a), values, strict=True)
+    assert_array_equal(np.asarray(a), values, strict=True)
     if values.ndim == 2:
         assert_same(a.t(), values.T)
     if values.size == 1:
-        np.testing.assert_equal(a.item(), values.item())
+        assert_equal(a.item(), values.item())
 
 
 @pytest.mark.parametrize(
-    "dtype, values, text",
+    ("dtype", "values", "text"),
     [
         ("float64", [1, -0.0, 123.25, 1e15, 1e-4], "1.0, -0.0, 123.25, 1000000000000000.0, 0.0001"),
         ("float64", [1e16, 1.5e-7, -2.5e20, 5e-324], "1e16, 1.5e-7, -2.5e20, 5e-324"),
@@ -81,7 +82,7 @@ def test_iteration_is_over_a_snapshot():
 
 
 @pytest.mark.parametrize(
-    "call, error, message",
+    ("call", "error", "message"),
     [
         (lambda: Array([2, 2], [1, 2, 3], "x"), ValueError, r"length 3 .* \[2, 2\] \(expected 4\)"),
         (lambda: Array.asarray([1, 2], [3]), ValueError, r"length 2 .* \[3\] \(expected 3\)"),
@@ -115,7 +116,7 @@ def test_refusals(call, error, message):
 
 
 @pytest.mark.parametrize(
-    "call, error",
+    ("call", "error"),
     [
         (lambda: Array([2**32, 2**32], []), ValueError),
         (lambda: Array.zeros([2**61]), ValueError),

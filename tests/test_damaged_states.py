@@ -9,11 +9,11 @@ from pathlib import Path
 
 import numpy as np
 import pytest
-from states import CLASSES, INDEXES, answers, make, repack, restore, unpack
+from states import CLASS_NAMES, INDEX_NAMES, answers, repack, restore, specimen, unpack
 
 from tamsket import InternalFailure
 
-TREES = [name for name in INDEXES if name != "BruteForce"]
+TREES = [name for name in INDEX_NAMES if name != "BruteForce"]
 NO_CHILD = 2**64 - 1
 
 
@@ -25,19 +25,19 @@ def matrix(*dims):
 # The classes, the place in the record, what is put there, and the field that the message names.
 # Each tree has nine points of two coordinates, and node 2 is a leaf.
 DAMAGE = [
-    (INDEXES, ["nodes"], [], "nodes"),
-    (INDEXES, ["nodes", 0, "end"], 10, "end"),
-    (INDEXES, ["nodes", 0, "start"], 1, "start"),
-    (INDEXES, ["indices"], list(range(8)), "indices"),
-    (INDEXES, ["indices"], [*range(8), 9], "indices"),
-    (INDEXES, ["indices"], [*range(8), 0], "indices"),
-    (INDEXES, ["n_points"], 2**62, "n_points"),
-    (INDEXES, ["dim"], 3, "dim"),
-    (INDEXES, ["data"], matrix(18), "data"),
-    (INDEXES, ["data"], matrix(8, 2), "data"),
-    (INDEXES, ["data", "storage"], [0.0] * 17, "storage"),
-    (INDEXES, ["data", "strides"], [1, 9], "strides"),
-    (INDEXES, ["data", "shape", "dims"], [2**63 + 9, 2], "shape"),  # The product wraps to 18.
+    (INDEX_NAMES, ["nodes"], [], "nodes"),
+    (INDEX_NAMES, ["nodes", 0, "end"], 10, "end"),
+    (INDEX_NAMES, ["nodes", 0, "start"], 1, "start"),
+    (INDEX_NAMES, ["indices"], list(range(8)), "indices"),
+    (INDEX_NAMES, ["indices"], [*range(8), 9], "indices"),
+    (INDEX_NAMES, ["indices"], [*range(8), 0], "indices"),
+    (INDEX_NAMES, ["n_points"], 2**62, "n_points"),
+    (INDEX_NAMES, ["dim"], 3, "dim"),
+    (INDEX_NAMES, ["data"], matrix(18), "data"),
+    (INDEX_NAMES, ["data"], matrix(8, 2), "data"),
+    (INDEX_NAMES, ["data", "storage"], [0.0] * 17, "storage"),
+    (INDEX_NAMES, ["data", "strides"], [1, 9], "strides"),
+    (INDEX_NAMES, ["data", "shape", "dims"], [2**63 + 9, 2], "shape"),  # The product wraps to 18.
     (TREES, ["nodes", 0, "left"], 0, "left"),
     (TREES, ["nodes", 0, "left"], None, "left"),
     (TREES, ["nodes", 0, "right"], None, "right"),
@@ -60,9 +60,9 @@ DAMAGE = [
 ]
 
 
-@pytest.mark.parametrize("name", CLASSES)
+@pytest.mark.parametrize("name", CLASS_NAMES)
 def test_each_inconsistency_is_refused_by_name(name):
-    original = make(name, **({"atol": 0} if name == "AggTree" else {}))
+    original = specimen(name, **({"atol": 0} if name == "AggTree" else {}))
     for names, (*parents, key), value, field in DAMAGE:
         if name in names:
             record = unpack(original)
@@ -72,7 +72,7 @@ def test_each_inconsistency_is_refused_by_name(name):
 
 
 def test_faults_that_cancel_out_or_concern_every_node():
-    original = make("BallTree")
+    original = specimen("BallTree")
     unreachable, too_wide, uneven = (unpack(original) for _ in range(3))
     unreachable["nodes"].append(unreachable["nodes"][-1])
     for node in too_wide["nodes"]:
@@ -85,7 +85,7 @@ def test_faults_that_cancel_out_or_concern_every_node():
 
 def test_a_tree_too_deep_for_the_stack_is_refused():
     n = 100_000
-    original = make("BallTree", np.zeros((n, 1)), leaf_size=n)
+    original = specimen("BallTree", np.zeros((n, 1)), leaf_size=n)
     chain = []
     for i in range(n - 1):
         chain += [[[0], 0, i, n, 2 * i + 1, 2 * i + 2], [[0], 0, i, i + 1, None, None]]
@@ -95,7 +95,7 @@ def test_a_tree_too_deep_for_the_stack_is_refused():
 
 
 def test_a_fault_of_the_encoding_is_reported_before_one_of_the_structure():
-    original = make("KDTree")
+    original = specimen("KDTree")
     record = unpack(original) | {"metric": 4}
     record["data"]["storage"].pop()
     record["nodes"][1]["bbox_min"].pop()
@@ -103,9 +103,9 @@ def test_a_fault_of_the_encoding_is_reported_before_one_of_the_structure():
         repack(original, record)
 
 
-@pytest.mark.parametrize("name", CLASSES)
+@pytest.mark.parametrize("name", CLASS_NAMES)
 def test_truncated_and_mutated_states(name, rng):
-    victim = make(name)
+    victim = specimen(name)
     state = victim.__getstate__()
     for length in range(len(state)):
         with pytest.raises(ValueError):

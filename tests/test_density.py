@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 from arrays import FLOATS, make
 from indexes import CLOUDS, KERNELS, METRICS, WITH_DENSITY, cloud, distances, unit_rows, weights
+from numpy.testing import assert_allclose
 from reference_search import decode
 
 from tamsket._core.spatial import AggTree, BruteForce, KDTree
@@ -32,7 +33,7 @@ def test_densities_match_the_direct_sum(rng, cls, metric, dtype):
         for kernel in KERNELS:
             found = density(cls, make(points, storage), queries, metric, kernel, 0.13)
             expected = weights(kernel, distances(cls, metric, queries, points) / 0.13).sum(axis=1)
-            np.testing.assert_allclose(found.to_numpy(), expected, **close)
+            assert_allclose(found.to_numpy(), expected, **close)
 
 
 @pytest.mark.parametrize(

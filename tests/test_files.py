@@ -8,11 +8,11 @@ import tempfile
 from pathlib import Path
 
 import pytest
-from states import make
+from states import specimen
 
 from tamsket import spatial
 
-INDEX = make("KDTree")
+INDEX = specimen("KDTree")
 STATE = INDEX.__getstate__()
 NOBODY = 65534
 
@@ -26,7 +26,7 @@ def old(tmp_path):
 
 @pytest.mark.parametrize("name", ["KDTree", "ProjectionReducer"])
 def test_a_write_that_fails_midway_leaves_the_previous_file(name, tmp_path):
-    saved, path = make(name), tmp_path / "saved"
+    saved, path = specimen(name), tmp_path / "saved"
     saved.save(str(path))
     limits = resource.getrlimit(resource.RLIMIT_FSIZE)
     resource.setrlimit(resource.RLIMIT_FSIZE, (20, limits[1]))
@@ -81,7 +81,7 @@ def test_symbolic_links_are_followed(old, tmp_path):
 
 
 def test_a_pipe_is_written_and_read_directly():
-    index = make("KDTree", INDEX.data().to_numpy().repeat(10, axis=0))
+    index = specimen("KDTree", INDEX.data().to_numpy().repeat(10, axis=0))
     assert len(index.__getstate__()) > 4096  # More than a file of unknown size is first given.
     reading, writing = os.pipe()
     index.save(f"/dev/fd/{writing}")

@@ -18,6 +18,7 @@ from indexes import (
     distances,
     unit_rows,
 )
+from numpy.testing import assert_allclose
 from reference_basics import Random
 from reference_search import decode, project
 
@@ -31,7 +32,7 @@ def nodes_of(cls, points, **options):
     """Each node with its points and the size of its left child, checked for shape on the way."""
     tree = decode(cls(points, 5, **options))
     stored = unit_rows(points) if options.get("metric") == "cosine" else points
-    np.testing.assert_allclose(tree.points, stored[tree.indices], rtol=1e-12)
+    assert_allclose(tree.points, stored[tree.indices], rtol=1e-12)
     for number, node in enumerate(tree.nodes):
         size, half = node.end - node.start, None
         assert (node.left is None) == (size <= 5)
@@ -72,7 +73,7 @@ def test_ball_tree_splits_along_the_line_between_two_far_points(rng, metric):
         def reach(origin, points=points):
             return distances(BallTree, metric, [origin], points)[0]
 
-        np.testing.assert_allclose(node.center, points.mean(0), atol=1e-14)
+        assert_allclose(node.center, points.mean(0), atol=1e-14)
         assert node.radius == pytest.approx(reach(node.center).max() * 1.00000001, rel=1e-12)
         if half:
             first = points[reach(node.center).argmax()]

@@ -1,9 +1,12 @@
+"""Reading and writing the elements of an `Array` by key."""
+
 import numpy as np
 import pytest
 from arrays import DTYPES, STORAGES, assert_same, make, numpy_arrays, storages
 from hypothesis import given
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
+from numpy.testing import assert_equal
 
 from tamsket import Array, InternalFailure
 
@@ -19,7 +22,7 @@ def test_integers_and_slices_select_as_in_numpy(values, storage, data):
         a, values = a[key], values[key]
         if values.ndim == 0:
             assert type(a) is type(values.item())
-            np.testing.assert_equal(a, values.item())
+            assert_equal(a, values.item())
             return
         assert_same(a, values)
 
@@ -55,7 +58,7 @@ def test_assignment_converts_and_a_slice_is_a_snapshot():
 
 
 @pytest.mark.parametrize(
-    "statement, error, message",
+    ("statement", "error", "message"),
     [
         ("v[-4]", ValueError, "index -4 is out of bounds for axis 0 with size 3"),
         ("m[0, 3]", ValueError, "index 3 is out of bounds for axis 1 with size 3"),

@@ -29,7 +29,7 @@ def unaligned(values):
 
 
 @pytest.mark.parametrize(
-    "data, dtype, expected",
+    ("data", "dtype", "expected"),
     [
         (5, None, np.array([5])),
         (5, "f32", np.float32(5)),
@@ -59,7 +59,7 @@ def test_array_likes(data, dtype, expected):
 
 
 @pytest.mark.parametrize(
-    "data, dtype, error, message",
+    ("data", "dtype", "error", "message"),
     [
         ("12", None, ValueError, "^Expected Array, NumPy array, list, or scalar$"),
         ([[[1]]], None, ValueError, "Expected Array"),
@@ -80,7 +80,7 @@ def test_refused_array_likes(data, dtype, error, message):
 
 
 @pytest.mark.parametrize(
-    "dtype, message",
+    ("dtype", "message"),
     [
         ("int32", "expected int64 numpy array"),
         ("uint64", "expected int64 numpy array"),
@@ -95,7 +95,7 @@ def test_from_numpy_converts_nothing(dtype, message):
 
 
 @pytest.mark.parametrize(
-    "source, convert, shared",
+    ("source", "convert", "shared"),
     [
         (MATRIX.copy(), Array.asarray, True),
         (MATRIX.copy(), lambda x: Array.asarray(memoryview(x)), True),
@@ -126,7 +126,7 @@ def test_a_long_chain_of_views_is_released_without_recursion():
     del a
 
 
-@pytest.mark.parametrize("dtype, code", list(zip(DTYPES, "dfq")))
+@pytest.mark.parametrize(("dtype", "code"), list(zip(DTYPES, "dfq")))
 def test_buffer_export(dtype, code):
     a = make(MATRIX, dtype=dtype)
     view = memoryview(a)
@@ -149,7 +149,7 @@ WRITABLE, ND, STRIDES, C_ORDER, F_ORDER, ANY_ORDER = 0x1, 0x8, 0x18, 0x38, 0x58,
 
 
 @pytest.mark.parametrize(
-    "a, granted",
+    ("a", "granted"),
     [
         (make(MATRIX), {WRITABLE, ND, STRIDES, C_ORDER, ANY_ORDER}),
         (make(MATRIX[0], "numpy"), {ND, STRIDES, C_ORDER, F_ORDER, ANY_ORDER}),

@@ -1,3 +1,5 @@
+"""Products, factorisations and least squares."""
+
 import numpy as np
 import pytest
 import scipy.linalg
@@ -13,7 +15,9 @@ def as_numpy(arrays):
 
 @pytest.mark.parametrize("storage", STORAGES)
 @pytest.mark.parametrize("dtype", FLOATS)
-@pytest.mark.parametrize("m, n, p", [(1, 1, 1), (2, 0, 3), (0, 2, 3), (7, 5, 9), (133, 300, 35)])
+@pytest.mark.parametrize(
+    ("m", "n", "p"), [(1, 1, 1), (2, 0, 3), (0, 2, 3), (7, 5, 9), (133, 300, 35)]
+)
 def test_products(rng, storage, dtype, m, n, p):
     x, y = rng.normal(size=(m, n)).astype(dtype), rng.normal(size=(n, p)).astype(dtype)
     a, b = make(x, storage), make(y, storage)
@@ -101,7 +105,7 @@ TALL = [[1, 0], [0, 1], [1, 1]]
 
 
 @pytest.mark.parametrize(
-    "name, arguments, error, message",
+    ("name", "arguments", "error", "message"),
     [
         ("dot", (1, [1]), InternalFailure, "matmul requires 1D or 2D arrays"),
         ("dot", ([1], [1, 2]), InternalFailure, "Vectors must have same length"),

@@ -60,7 +60,7 @@ def test_signatures_are_introspectable():
 
 
 @pytest.mark.parametrize(
-    "call, message",
+    ("call", "message"),
     [
         (lambda: Array([1]), r"Array.__new__\(\) missing 1 required positional argument: 'data'"),
         (lambda: Array([1], [1], shape=[1]), "got multiple values for argument 'shape'"),

@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 from arrays import FLOATS, make
 from indexes import APPROXIMATE, CLOUDS, METRICS, SEARCHABLE, build, cloud, distances, pairs
+from numpy.testing import assert_allclose
 from processes import run_python
 from reference_search import Search, decode
 
@@ -33,15 +34,15 @@ def test_exact_searches_agree_with_an_exhaustive_one(rng, cls, metric, dtype):
 
             nearest = index.query_knn(queries, 25)
             rows, found = nearest.indices.to_numpy(), nearest.distances.to_numpy()
-            np.testing.assert_allclose(found, np.sort(expected)[:, :25], **close)
-            np.testing.assert_allclose(found, np.take_along_axis(expected, rows, 1), **close)
+            assert_allclose(found, np.sort(expected)[:, :25], **close)
+            assert_allclose(found, np.take_along_axis(expected, rows, 1), **close)
             assert all(len(set(row)) == 25 for row in rows)
 
             for one, truth in zip(
                 index.query_radius(queries, radius * radius_units).split(), expected
             ):
                 rows, found = one.indices.to_numpy(), one.distances.to_numpy() / radius_units
-                np.testing.assert_allclose(found, truth[rows], **close)
+                assert_allclose(found, truth[rows], **close)
                 assert len(set(rows)) == len(rows) and all(found <= radius + close["atol"])
                 assert set(rows) >= set(np.flatnonzero(truth < radius - close["atol"]))
 

@@ -10,6 +10,7 @@ from arrays import DTYPES, FLOATS, STORAGES, assert_same, make, numpy_arrays, sh
 from hypothesis import given
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
+from numpy.testing import assert_allclose
 
 from tamsket import Array, InternalFailure
 
@@ -20,7 +21,7 @@ RELATIONS = [op.lt, op.le, op.eq, op.ne, op.gt, op.ge]
 
 
 @pytest.mark.parametrize(
-    "left, right, result",
+    ("left", "right", "result"),
     [
         ("float64", "float64", "float64"),
         ("float64", "float32", "float64"),
@@ -40,7 +41,7 @@ def test_arithmetic_broadcasts_as_in_numpy(left, right, result, data):
 
 
 @pytest.mark.parametrize(
-    "expression, float64, float32, int64",
+    ("expression", "float64", "float32", "int64"),
     [
         ("a - 2", "float64", "float64", "int64"),
         ("a * 0.1", "float64", "float64", "float64"),
@@ -100,7 +101,7 @@ def test_integers_are_compared_with_untruncated_floats(kind):
 
 
 @pytest.mark.parametrize(
-    "statement, error, message",
+    ("statement", "error", "message"),
     [
         ("f64 + [1, 2]", InternalFailure, "Shapes are not broadcast-compatible"),
         ("f64 + i64", TypeError, "expected float array; got integer array"),
@@ -136,7 +137,7 @@ def test_elementwise_functions(dtype, storage):
     for name in "sin cos tan exp sqrt log arcsin arccos arctan abs".split():
         result = getattr(a, name)().to_numpy()
         assert result.dtype == dtype
-        np.testing.assert_allclose(result, getattr(np, name)(x), rtol=4 * np.finfo(dtype).eps)
+        assert_allclose(result, getattr(np, name)(x), rtol=4 * np.finfo(dtype).eps)
     assert_same(a.sign(), np.nan_to_num(np.sign(x)))
     assert_same(a.clip(max=0.5, min=-1), x.clip(-1, 0.5))
 

@@ -7,13 +7,14 @@ from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 import pytest
-from states import CLASSES, INDEXES, answers, make, restore
+from arrays import FLOATS
+from indexes import METRICS
+from states import CLASS_NAMES, INDEX_NAMES, answers, restore, specimen
 
 from tamsket import spatial
 
-METRICS = ["euclidean", "manhattan", "chebyshev", "cosine"]
 VARIATIONS = [
-    *((name, {}) for name in CLASSES),
+    *((name, {}) for name in CLASS_NAMES),
     ("KDTree", {"copy": False}),
     ("VPTree", {"selection": "first", "copy": False}),
     ("VPTree", {"selection": "random"}),
@@ -22,13 +23,13 @@ VARIATIONS = [
 ]
 
 
-@pytest.mark.parametrize("dtype", ["float64", "float32"])
+@pytest.mark.parametrize("dtype", FLOATS)
 @pytest.mark.parametrize(("name", "options"), VARIATIONS)
 def test_round_trips(name, options, dtype, rng, tmp_path):
     points, queries = rng.normal(size=(2, 70, 5)).astype(dtype)
     path = tmp_path / "saved"
     for metric in METRICS:
-        original = make(name, points, metric=metric, **options)
+        original = specimen(name, points, metric=metric, **options)
         original.save(str(path))
         loaded = type(original).load(path=str(path))
         for twin in (loaded, pickle.loads(pickle.dumps(original)), copy.deepcopy(original)):
@@ -37,7 +38,7 @@ def test_round_trips(name, options, dtype, rng, tmp_path):
             assert answers(twin, queries) == answers(original, queries)
 
 
-@pytest.mark.parametrize("name", INDEXES)
+@pytest.mark.parametrize("name", INDEX_NAMES)
 def test_every_state_that_can_be_written_loads(name, rng):
     signalling_nan = np.array([[0x7F800001, 0xFFC00123]], np.uint32).view(np.float32)
     cases = [rng.normal(size=(n, 1)) for n in range(1, 35)]
@@ -48,35 +49,34 @@ def test_every_state_that_can_be_written_loads(name, rng):
         cases.append(np.empty((5, 0)))
     if name in ("VPTree", "BruteForce"):
         cases.append(rng.choice([np.nan, np.inf, 1.0], size=(20, 2)))
+    options = {} if name == "BruteForce" else {"leaf_size": 1}
     for points in cases:
-        state = make(
-            name, points, **({} if name == "BruteForce" else {"leaf_size": 1})
-        ).__getstate__()
+        state = specimen(name, points, **options).__getstate__()
         assert restore(name, state).__getstate__() == state
 
 
 def test_a_restored_index_owns_its_points_and_replaces_all_that_was_there(rng):
     points = rng.normal(size=(9, 2))
     expected = points.tolist()
-    index = make("KDTree", np.float32(points[:5]))
+    index = specimen("KDTree", np.float32(points[:5]))
     index.data([0])
-    index.__setstate__(state=make("KDTree", points, copy=False).__getstate__())
+    index.__setstate__(state=specimen("KDTree", points, copy=False).__getstate__())
     points[:] = 0
     assert (index.dtype, index.data(range(9)).tolist()) == ("float64", expected)
 
 
 @pytest.mark.parametrize("method", ["fork", "spawn"])
 def test_indexes_answer_in_other_processes(method, rng):
-    originals = [make(name) for name in CLASSES]
+    originals = [specimen(name) for name in CLASS_NAMES]
     queries = rng.normal(size=(600, 2))  # Enough for the worker threads, here and there.
     expected = [answers(original, queries) for original in originals]
     with ProcessPoolExecutor(2, multiprocessing.get_context(method)) as pool:
         assert list(pool.map(answers, originals, [queries] * len(originals))) == expected
 
 
-@pytest.mark.parametrize("name", CLASSES)
+@pytest.mark.parametrize("name", CLASS_NAMES)
 def test_an_object_holds_nothing_until_it_is_given_a_state(name, tmp_path):
-    original = make(name)
+    original = specimen(name)
     function, arguments, state = original.__reduce__()
     assert (function, arguments) == (spatial._reconstruct, (type(original),))
     blank = function(cls=type(original))
@@ -111,7 +111,7 @@ def test_reconstruct_compares_with_each_class_in_turn():
 
 
 def test_an_index_cannot_be_replaced_while_it_is_being_searched():
-    index = make("KDTree")
+    index = specimen("KDTree")
 
     class Saboteur:
         def __index__(self):

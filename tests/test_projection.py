@@ -5,11 +5,11 @@ import math
 import numpy as np
 import pytest
 from arrays import assert_same
-from states import make, unpack
+from numpy.testing import assert_allclose
+from states import specimen, unpack
 
 from tamsket import InternalFailure, random, spatial
-
-ProjectionReducer = spatial.ProjectionReducer
+from tamsket._core.spatial import ProjectionReducer
 
 
 def unit(values):
@@ -31,7 +31,7 @@ def sparse_direction(generator, dim, density):
 @pytest.mark.parametrize("projection", ["gaussian", "sparse"])
 def test_directions_follow_from_the_seed(projection, rng):
     points = rng.normal(size=(100, 3)).astype("float32")
-    tree = unpack(make("RPTree", points, projection=projection, seed=11))
+    tree = unpack(specimen("RPTree", points, projection=projection, seed=11))
     generator = random.seed(11)
     for node in tree["nodes"]:
         if node["left"] is None:
@@ -46,7 +46,7 @@ def test_the_reducer_multiplies_by_scaled_normal_draws(rng):
     matrix = random.seed(3).standard_normal([5, 4]).to_numpy() / 2
     data = rng.normal(size=(7, 5))
     fitted, reduced = ProjectionReducer.fit_transform(data, 4, "GAUSSIAN", seed=3)
-    np.testing.assert_allclose(reduced.to_numpy(), data @ matrix)
+    assert_allclose(reduced.to_numpy(), data @ matrix)
     for reducer in (fitted, ProjectionReducer(5, 4, density=0.9, seed=3)):
         assert (reducer.input_dim, reducer.output_dim) == (5, 4)
         assert_same(reducer.transform(np.eye(5)), matrix)

@@ -1,3 +1,5 @@
+"""The generator: its exact stream of draws, and the distributions made of them."""
+
 import math
 
 import pytest
@@ -69,7 +71,7 @@ def test_gamma_and_beta_spend_their_draws_in_order():
 
 
 @pytest.mark.parametrize(
-    "name, parameters, law",
+    ("name", "parameters", "law"),
     [
         ("standard_normal", (), scipy.stats.norm()),
         ("lognormal", (1, 0.5), scipy.stats.lognorm(0.5, scale=math.e)),
@@ -83,7 +85,7 @@ def test_distributions(name, parameters, law):
 
 
 @pytest.mark.parametrize(
-    "name, arguments, error, message",
+    ("name", "arguments", "error", "message"),
     [
         ("uniform", (0, math.nan, [1]), InternalFailure, "low must be less than high"),
         ("randint", (5, 5, [1]), InternalFailure, "low must be less than high"),

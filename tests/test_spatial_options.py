@@ -1,5 +1,7 @@
+"""The option strings of the spatial classes."""
+
 import pytest
-from states import make, unpack
+from states import specimen, unpack
 
 
 @pytest.mark.parametrize(
@@ -12,7 +14,7 @@ from states import make, unpack
     ],
 )
 def test_case_does_not_matter(name, option, text, field, saved_as):
-    assert unpack(make(name, **{option: text}))[field] == saved_as
+    assert unpack(specimen(name, **{option: text}))[field] == saved_as
 
 
 @pytest.mark.parametrize(
@@ -26,6 +28,6 @@ def test_case_does_not_matter(name, option, text, field, saved_as):
 )
 def test_anything_else_is_refused_as_it_was_given(name, option, text, noun, listed):
     with pytest.raises(ValueError) as raised:
-        make(name, **{option: text})
+        specimen(name, **{option: text})
     options = ", ".join(map(repr, listed.split()))
     assert str(raised.value) == f"Unknown {noun} '{text}'. Valid options: {options}"

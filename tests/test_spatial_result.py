@@ -1,8 +1,11 @@
+"""What a `SpatialResult` tells about the neighbours that it holds."""
+
 import math
 
 import numpy as np
 import pytest
 from arrays import STORAGES, assert_same, make
+from numpy.testing import assert_allclose
 
 from tamsket import InternalFailure, spatial
 
@@ -45,7 +48,7 @@ def test_statistics_are_per_query(search, rows):
         expected = [oracle(d, *arguments) if len(d) else math.nan for d in distances]
         singles = [getattr(part, name)(*arguments) for part in parts]
         assert {type(value) for value in singles} == {float}
-        np.testing.assert_allclose(singles, expected, rtol=1e-9)
+        assert_allclose(singles, expected, rtol=1e-9)
         assert_same(getattr(batch, name)(*arguments), np.array(singles))
 
 
@@ -54,7 +57,7 @@ def test_statistics_are_per_query(search, rows):
 def test_centroid(search, rows, storage):
     data = make(POINTS, storage)
     expected = np.array([POINTS[found].mean(0) if len(found) else [np.nan] * 3 for found in rows])
-    np.testing.assert_allclose(search(QUERIES).centroid(data).to_numpy(), expected)
+    assert_allclose(search(QUERIES).centroid(data).to_numpy(), expected)
     assert search(QUERIES[0]).centroid(data).tolist() == pytest.approx(list(expected[0]))
 
 

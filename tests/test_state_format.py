@@ -6,8 +6,9 @@ import struct
 import msgpack
 import numpy as np
 import pytest
+from arrays import FLOATS
 from msgpack import ExtType, packb
-from states import CLASSES, INDEXES, answers, make, repack, restore, unpack
+from states import CLASS_NAMES, INDEX_NAMES, answers, repack, restore, specimen, unpack
 
 from tamsket import spatial
 
@@ -29,9 +30,11 @@ def test_exact_bytes():
     )
     reducer = spatial.ProjectionReducer(3, 2)
     assert reducer.__getstate__().startswith(b"\x91\x94\x03\x02\xa8Gaussian\x93")
-    assert make("VPTree").__getstate__().endswith(b"\x81\xa8Variance\x91\x0a\xc3")
+    assert specimen("VPTree").__getstate__().endswith(b"\x81\xa8Variance\x91\x0a\xc3")
     assert (
-        make("AggTree").__getstate__().endswith(b"\xa8Gaussian" + bytes.fromhex(doubles(1, 0.01)))
+        specimen("AggTree")
+        .__getstate__()
+        .endswith(b"\xa8Gaussian" + bytes.fromhex(doubles(1, 0.01)))
     )
 
 
@@ -77,7 +80,7 @@ def test_exact_bytes():
     ],
 )
 def test_each_field_is_written_in_its_own_type(name, dtype, field, value, expected):
-    index = make(name, np.array([[0, 0], [9, 9]], dtype))
+    index = specimen(name, np.array([[0, 0], [9, 9]], dtype))
     assert bytes.fromhex(expected) in repack(index, unpack(index) | {field: value}).__getstate__()
 
 
@@ -90,7 +93,7 @@ def test_lengths_and_integers_take_their_shortest_form(n):
 def test_the_fields_hold_what_their_names_say(rng):
     points = rng.normal(size=(9, 2))
     for copy in (True, False):
-        tree = unpack(make("KDTree", points, metric="manhattan", copy=copy))
+        tree = unpack(specimen("KDTree", points, metric="manhattan", copy=copy))
         by_position = points[tree["indices"]]
         storage = (by_position if copy else points).ravel().tolist()
         assert tree["data"] == {"shape": {"dims": [9, 2]}, "strides": [2, 1], "storage": storage}
@@ -107,7 +110,7 @@ def test_the_fields_hold_what_their_names_say(rng):
         "VPTree": {"bounding_radius": distances.max()},
         "AggTree": {field: np.mean(distances**power) for field, power in moments.items()},
     }.items():
-        root = unpack(make(name, points))["nodes"][0]
+        root = unpack(specimen(name, points))["nodes"][0]
         assert root["center"] == pytest.approx(points.mean(0))
         assert {field: root[field] for field in expected} == pytest.approx(expected)
 
@@ -125,13 +128,14 @@ def rekey(value, key_of):
     return {"Start": [{-1: ExtType(1, b"abc")}, "é" * 40, 0.5], **dict(reversed(known)), 99: b"x"}
 
 
-@pytest.mark.parametrize("dtype", ["float64", "float32"])
+@pytest.mark.parametrize("dtype", FLOATS)
 @pytest.mark.parametrize(
-    ("name", "options"), [*((name, {}) for name in CLASSES), ("RPTree", {"projection": "sparse"})]
+    ("name", "options"),
+    [*((name, {}) for name in CLASS_NAMES), ("RPTree", {"projection": "sparse"})],
 )
 def test_records_load_from_maps(name, options, dtype, rng):
     points = rng.normal(size=(20, 3)).astype(dtype)
-    original = make(name, points, **options)
+    original = specimen(name, points, **options)
     for key_of in (lambda i, key: key, lambda i, key: i, lambda i, key: key.encode()):
         loaded = repack(original, rekey(unpack(original), key_of))
         assert loaded.__getstate__() == original.__getstate__()
@@ -144,10 +148,10 @@ class Raw(bytes):
 
 def with_field(name, field, value):
     """An object loaded from a map that ends with `field`, so that its value may be cut short."""
-    record = unpack(make(name, np.array([[1.0, 2.0], [9.0, 9.0]])))
+    record = unpack(specimen(name, np.array([[1.0, 2.0], [9.0, 9.0]])))
     record.pop(field, None)
     head = packb(record | {field: None})[:-1]
-    tag = b"\0" if name in INDEXES else b""
+    tag = b"\0" if name in INDEX_NAMES else b""
     return restore(name, tag + head + (value if isinstance(value, Raw) else packb(value)))
 
 

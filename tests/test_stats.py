@@ -33,7 +33,7 @@ def test_reductions_agree_with_numpy(rng, storage, dtype, shape):
 
 
 @pytest.mark.parametrize(
-    "values, dtype, expected",
+    ("values", "dtype", "expected"),
     [
         ([], "float64", [-0.0, nan, nan, nan, nan, nan, nan, False, True]),
         ([], "float32", [-0.0, nan, nan, nan, nan, -inf, inf, False, True]),
@@ -85,7 +85,7 @@ def test_a_constant_correlates_with_nothing_even_if_its_mean_is_rounded():
 
 
 @pytest.mark.parametrize(
-    "call, error, message",
+    ("call", "error", "message"),
     [
         (lambda: make([1]).median(), TypeError, "median not supported for integer arrays"),
         (lambda: stats.sum(make([1])), TypeError, "expected float array; got integer array"),
