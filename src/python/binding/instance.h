@@ -88,7 +88,6 @@ class Borrow {
   T& operator*() const { return instance().value; }
   T* operator->() const { return &instance().value; }
   operator T&() const { return instance().value; }
-  const Ref& object() const { return object_; }
 
  private:
   Object& instance() const { return *static_cast<Object*>(object_.get()); }

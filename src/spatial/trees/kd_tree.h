@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <vector>
 
 #include "spatial/spatial_tree.h"
@@ -21,16 +20,12 @@ struct KDNode : SpatialNode {
 template <class T>
 struct KDTree : PointSet<T> {
   std::vector<KDNode<T>> nodes{};
-  /// For each node in turn, its `bbox_min` and then its `bbox_max`.
+  /// For each node in turn, its `bbox_min` and then its `bbox_max`: the least and the greatest
+  /// coordinates of its points, NaN aside. Where there is none, they are +infinity and -infinity.
   std::vector<T> boxes{};
 
   /// Requires that no node that is split has a NaN on its axis.
   static KDTree build(NdArray<T> data, const BuildOptions& options);
-
-  /// The least coordinates of the node's points, NaN aside; +infinity where there is none.
-  std::span<const T> bbox_min(std::size_t node) const { return {box(node), this->dim}; }
-  /// The greatest; -infinity where there is none.
-  std::span<const T> bbox_max(std::size_t node) const { return {box(node) + this->dim, this->dim}; }
 
   /// Rounding cannot lift these bounds above a point's distance: each of their terms is at most the
   /// point's, and the terms are added in the same order.
