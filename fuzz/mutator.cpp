@@ -44,7 +44,7 @@ std::vector<Place> find_all(std::string_view input, Kind kind) {
 }
 
 auto pick(Generator& generator, const auto& choices) {
-  return choices[generator.next_u64() % choices.size()];
+  return choices[generator.next_below(choices.size())];
 }
 
 /// Replaces the token at `place` with the one that `write(writer)` writes.
@@ -58,7 +58,7 @@ void replace(std::string& input, const Place& place, auto write) {
 void change_integer(std::string& input, const Place& place, Generator& generator) {
   using Integers = std::array<std::uint64_t, 6>;
   const std::uint64_t old = place.token.number;
-  const std::uint64_t small = generator.next_u64() % 16;
+  const std::uint64_t small = generator.next_below(16);
   const auto value =
       pick(generator, Integers{old - 1, old + 1, small, small, old + (1ULL << 63), ~0ULL});
   replace(input, place, [&](Writer& writer) {

@@ -29,7 +29,7 @@ SparseVector draw_sparse(std::size_t dim, double density, Generator& generator) 
     }
   }
   if (sparse.indices.empty()) {
-    sparse.indices.push_back(generator.next_u64() % dim);
+    sparse.indices.push_back(generator.next_below(dim));
     sparse.values.push_back(1.0);
   }
   normalize(sparse.values);

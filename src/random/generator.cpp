@@ -110,7 +110,7 @@ NdArray<std::int64_t> Generator::randint(std::int64_t low, std::int64_t high, Sh
   const auto first = static_cast<std::uint64_t>(low);
   const std::uint64_t range = static_cast<std::uint64_t>(high) - first;
   return generate(std::move(shape),
-                  [&] { return static_cast<std::int64_t>(first + next_u64() % range); });
+                  [&] { return static_cast<std::int64_t>(first + next_below(range)); });
 }
 
 NdArray<double> Generator::gamma(double shape_param, double scale, Shape shape) {

@@ -32,6 +32,9 @@ struct Generator {
     return result;
   }
 
+  /// One raw draw modulo `bound`, which must be positive.
+  std::uint64_t next_below(std::uint64_t bound) { return next_u64() % bound; }
+
   /// Uniform on [0, 1), from one raw draw.
   double next_f64() { return static_cast<double>(next_u64() >> 11) * 0x1p-53; }
 

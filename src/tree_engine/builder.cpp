@@ -168,7 +168,7 @@ std::span<const std::uint32_t> TreeBuilder::draw_candidate_features() {
   const std::size_t count = std::min(std::max<std::size_t>(config_.max_features.value_or(n), 1), n);
   std::iota(features_.begin(), features_.end(), 0);
   for (std::size_t i = 0; i < count; ++i) {
-    std::swap(features_[i], features_[i + rng_.next_u64() % (n - i)]);
+    std::swap(features_[i], features_[i + rng_.next_below(n - i)]);
   }
   return std::span(features_).first(count);
 }

@@ -38,7 +38,7 @@ std::vector<Row> draw_without_replacement(std::size_t count, std::size_t n, Gene
   std::vector<Row> rows(count);
   for (Row i = 0; i < count; ++i) {
     const Row displaced = entry(i);
-    rows[i] = std::exchange(entry(i + static_cast<Row>(rng.next_u64() % (n - i))), displaced);
+    rows[i] = std::exchange(entry(i + static_cast<Row>(rng.next_below(n - i))), displaced);
   }
   return rows;
 }
@@ -48,7 +48,7 @@ std::vector<Row> choose_rows(std::size_t count, std::size_t n, bool bootstrap, s
   if (!bootstrap && count < n) return draw_without_replacement(count, n, rng);
   std::vector<Row> rows(count);
   if (bootstrap) {
-    for (Row& row : rows) row = static_cast<Row>(rng.next_u64() % n);
+    for (Row& row : rows) row = static_cast<Row>(rng.next_below(n));
   } else {
     std::iota(rows.begin(), rows.end(), 0);
   }

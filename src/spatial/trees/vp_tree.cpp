@@ -75,7 +75,7 @@ class MakeVPNode {
   }
 
   std::size_t draw(PositionRange range) {
-    return range.start + generator_.next_u64() % range.size();
+    return range.start + generator_.next_below(range.size());
   }
 
   Generator generator_ = Generator::from_clock();
