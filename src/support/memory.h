@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace tamsket {
@@ -16,5 +17,11 @@ std::shared_ptr<void> allocate_zeroed(std::size_t count, std::size_t item_size);
 /// Has the system map a large block all at once, which costs less than a fault for each of its
 /// pages. Only a hint, for memory that is about to be written from end to end.
 void prefault(void* block, std::size_t bytes);
+
+/// Whether a `T` may be read at `address`.
+template <class T>
+bool is_aligned(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address) % alignof(T) == 0;
+}
 
 }  // namespace tamsket

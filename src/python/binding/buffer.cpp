@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "python/binding/owner.h"
+#include "support/memory.h"
 
 namespace tamsket::python {
 namespace {
@@ -48,8 +49,7 @@ std::optional<NdArray<T>> read_buffer(PyObject* object) {
 
   Shape shape(Dims(view->shape, view->shape + view->ndim));
   const std::size_t count = static_cast<std::size_t>(view->len) / sizeof(T);
-  const bool is_aligned = reinterpret_cast<std::uintptr_t>(view->buf) % alignof(T) == 0;
-  if (is_aligned && PyBuffer_IsContiguous(view.get(), 'C') != 0) {
+  if (is_aligned<T>(view->buf) && PyBuffer_IsContiguous(view.get(), 'C') != 0) {
     const auto* const data = static_cast<const T*>(view->buf);
     auto owner = keep_alive(make_capsule(std::move(view)));
     return NdArray<T>(std::move(shape),

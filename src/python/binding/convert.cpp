@@ -8,6 +8,16 @@ bool is_bool(PyObject* object) {
   return PyBool_Check(object) || type == "numpy.bool" || type == "numpy.bool_";
 }
 
+bool is_true(const Ref& object) {
+  const int truth = PyObject_IsTrue(object.get());
+  check_status(truth);
+  return truth != 0;
+}
+
+std::string str_of(const Ref& object) {
+  return from_python<std::string>(Ref::steal(PyObject_Str(object.get())).get());
+}
+
 Ref make_list(std::span<Ref> items) {
   Ref list = Ref::steal(PyList_New(std::ssize(items)));
   Py_ssize_t position = 0;
@@ -24,9 +34,7 @@ Ref make_tuple(std::span<Ref> items) {
 
 bool FromPython<bool>::convert(PyObject* object) {
   if (!is_bool(object)) fail_cast(object, "bool");
-  const int truth = PyObject_IsTrue(object);
-  check_status(truth);
-  return truth != 0;
+  return is_true(Ref::borrow(object));
 }
 
 std::string FromPython<std::string>::convert(PyObject* object) {

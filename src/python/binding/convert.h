@@ -44,6 +44,10 @@ Ref to_python(T value) {
 /// Whether `object` is a Python `bool` or a NumPy one.
 bool is_bool(PyObject* object);
 
+/// Python's `bool(object)` and `str(object)`.
+bool is_true(const Ref& object);
+std::string str_of(const Ref& object);
+
 /// A list or a tuple that takes over `items`.
 Ref make_list(std::span<Ref> items);
 Ref make_tuple(std::span<Ref> items);

@@ -69,7 +69,7 @@ void rethrow_as_argument_error(std::string_view parameter) {
   if (PyErr_Occurred() != PyExc_TypeError) throw PythonError{};
 
   const Ref original = take_exception();
-  const auto reason = from_python<std::string>(Ref::steal(PyObject_Str(original.get())).get());
+  const std::string reason = str_of(original);
   const Ref reworded =
       Ref::borrow(PyExc_TypeError)(to_python(format_text("argument '{}': {}", parameter, reason)));
   if (PyObject* cause = PyException_GetCause(original.get())) {

@@ -8,6 +8,7 @@
 
 #include "array/strided_iter.h"
 #include "python/binding/owner.h"
+#include "support/memory.h"
 
 namespace tamsket::python {
 namespace {
@@ -80,8 +81,7 @@ NdArray<T> NumpyArray::read() const {
   Shape shape(per_axis(array, PyArray_DIMS(array)));
   const char* const bytes = PyArray_BYTES(array);
   // NumPy calls an empty array aligned wherever it lies.
-  const bool is_aligned = reinterpret_cast<std::uintptr_t>(bytes) % alignof(T) == 0;
-  if (PyArray_IS_C_CONTIGUOUS(array) && is_aligned) {
+  if (PyArray_IS_C_CONTIGUOUS(array) && is_aligned<T>(bytes)) {
     Storage<T> shared(StorageKind::External, reinterpret_cast<const T*>(bytes), shape.size(),
                       keep_alive(object_));
     return {std::move(shape), std::move(shared)};

@@ -88,9 +88,7 @@ template <Persistent Py, Persistent... Others>
 Ref reconstruct(const Ref& cls) {
   const Ref comparison =
       Ref::steal(PyObject_RichCompare(cls.get(), persistence::class_of<Py>().get(), Py_EQ));
-  const int is_equal = PyObject_IsTrue(comparison.get());
-  check_status(is_equal);
-  if (is_equal != 0) return to_python(Py{});
+  if (is_true(comparison)) return to_python(Py{});
   if constexpr (sizeof...(Others) > 0) {
     return reconstruct<Others...>(cls);
   } else {

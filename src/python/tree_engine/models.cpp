@@ -27,8 +27,7 @@ struct PyEnsemble {
 
 /// a * b in decimal, however great.
 std::string product_text(std::size_t a, std::size_t b) {
-  const Ref product = Ref::steal(PyNumber_Multiply(to_python(a).get(), to_python(b).get()));
-  return from_python<std::string>(Ref::steal(PyObject_Str(product.get())).get());
+  return str_of(Ref::steal(PyNumber_Multiply(to_python(a).get(), to_python(b).get())));
 }
 
 /// The shapes play no part: both arrays are read as flat runs of values.
