@@ -10,7 +10,7 @@ BIN := $(CURDIR)/.venv/bin
 export PATH := $(BIN):$(PATH)
 
 INSTALL := $(BIN)/pip install --quiet --no-build-isolation --no-deps
-CXX_FILES := $(shell find src $(wildcard fuzz) -name '*.h' -o -name '*.cpp')
+CXX_FILES := $(shell find src fuzz -name '*.h' -o -name '*.cpp')
 
 .PHONY: build example test sanitize fuzz bench lint format clean
 .PRECIOUS: .venv/group-%
@@ -45,11 +45,11 @@ sanitize: .venv/group-build .venv/group-test
 # The corpus grows from run to run, and an input that fails is left in build/fuzz.
 fuzz: build .venv/group-test
 	$(BIN)/cmake -S . -B build/fuzz -G Ninja --log-level=WARNING -DCMAKE_CXX_COMPILER=$(CLANG) \
-	  -DTAMSKET_FUZZ=ON -DTAMSKET_SANITIZE=address,undefined
+		-DTAMSKET_FUZZ=ON -DTAMSKET_SANITIZE=address,undefined
 	$(BIN)/cmake --build build/fuzz
 	$(BIN)/python fuzz/make_seeds.py build/fuzz/corpus
 	cd build/fuzz && ./load_and_query -max_total_time=$(SECONDS) -timeout=10 -malloc_limit_mb=64 \
-	  -verbosity=0 -print_funcs=0 -print_final_stats=1 corpus
+		-verbosity=0 -print_funcs=0 -print_final_stats=1 corpus
 
 # `make bench ONLY="kd-build threads"` runs the workloads and studies named.
 bench: build .venv/group-bench

@@ -39,8 +39,9 @@ bool iterate_qr(NdArray<double>& iterate, NdArray<double>& basis, std::size_t ma
     iterate = matmul(r, q);
     basis = matmul(basis, q);
     const MatrixView m(iterate);
-    if (norm_of(m.rows(), [&](auto i, auto j) { return i == j ? 0.0 : m(i, j); }) < tol)
+    if (norm_of(m.rows(), [&](auto i, auto j) { return i == j ? 0.0 : m(i, j); }) < tol) {
       return true;
+    }
   }
   return false;
 }

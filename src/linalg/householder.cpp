@@ -34,8 +34,9 @@ class Reflection {
   void apply(MatrixView columns, std::size_t first) const {
     // A sum is taken in order, so only working on several at once keeps the processor busy.
     constexpr std::size_t kTogether = 4;
-    for (; first + kTogether <= columns.rows(); first += kTogether)
+    for (; first + kTogether <= columns.rows(); first += kTogether) {
       reflect<kTogether>(columns, first);
+    }
     for (; first < columns.rows(); ++first) reflect<1>(columns, first);
   }
 

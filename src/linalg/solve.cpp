@@ -27,8 +27,9 @@ void back_substitute(MatrixView r_transposed, MatrixView y_transposed, std::span
     for (std::size_t side = 0; side < sides; ++side) {
       check_value(!(std::abs(pivot) < kNegligible), "Matrix is rank deficient");
       double rest = y_transposed(side, i);
-      for (std::size_t j = i + 1; j < unknowns; ++j)
+      for (std::size_t j = i + 1; j < unknowns; ++j) {
         rest -= x[j * sides + side] * r_transposed(j, i);
+      }
       x[i * sides + side] = rest / pivot;
     }
   }

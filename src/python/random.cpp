@@ -1,6 +1,7 @@
 #include "python/random.h"
 
 #include "python/array/py_array.h"
+#include "python/submodules.h"
 
 namespace tamsket::python {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "python/binding/module.h"
+#include "python/binding/class_builder.h"
 #include "random/generator.h"
 
 namespace tamsket::python {
@@ -11,7 +11,5 @@ struct PyGenerator {
 
   Generator generator;
 };
-
-void register_random(Module& module);
 
 }  // namespace tamsket::python

@@ -24,8 +24,8 @@ template <class T>
 PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& options) {
   check_value(options.leaf_size > 0, "leaf_size must be at least 1");
   require(data.ndim() == 2, "Expected 2D array (n_points, dim)");
-  const std::size_t n_points = data.shape()[0];
-  const std::size_t dim = data.shape()[1];
+  const std::size_t n_points = data.dims()[0];
+  const std::size_t dim = data.dims()[1];
   std::vector<std::size_t> indices(n_points);
   std::iota(indices.begin(), indices.end(), std::size_t{0});
 

@@ -40,7 +40,7 @@ TreeBuilder::TreeBuilder(const TreeConfig& config, const TrainingSet& training, 
     : config_(config),
       training_(training),
       examples_(training.examples()),
-      rng_(Generator::from_seed(config.seed)),
+      generator_(Generator::from_seed(config.seed)),
       features_(n_rows == 0 ? 0 : examples_.n_features),
       right_rows_(n_rows) {
   if (config.task_type == TaskType::Classification) {
@@ -125,7 +125,7 @@ std::optional<TreeBuilder::Split> TreeBuilder::random_axis_split(std::span<const
 
 std::optional<TreeBuilder::Split> TreeBuilder::projection_split(std::span<const Row> rows) {
   if (rows.size() < 2) return std::nullopt;
-  direction_ = generate_direction(examples_.n_features, config_.projection_type, rng_);
+  direction_ = generate_direction(examples_.n_features, config_.projection_type, generator_);
   keys_.resize(rows.size());
   vossel_float::with_kernels([&](auto kernels) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -157,7 +157,7 @@ std::optional<double> TreeBuilder::random_threshold() {
     greatest = std::max(greatest, key);
   }
   if (std::abs(greatest - least) < kMinSplitGap) return std::nullopt;
-  const double threshold = least + (greatest - least) * rng_.next_f64();
+  const double threshold = least + (greatest - least) * generator_.next_f64();
   return leaves_enough_samples(threshold, 1) ? std::optional(threshold) : std::nullopt;
 }
 
@@ -168,7 +168,7 @@ std::span<const std::uint32_t> TreeBuilder::draw_candidate_features() {
   const std::size_t count = std::min(std::max<std::size_t>(config_.max_features.value_or(n), 1), n);
   std::iota(features_.begin(), features_.end(), 0);
   for (std::size_t i = 0; i < count; ++i) {
-    std::swap(features_[i], features_[i + rng_.next_below(n - i)]);
+    std::swap(features_[i], features_[i + generator_.next_below(n - i)]);
   }
   return std::span(features_).first(count);
 }

@@ -59,7 +59,7 @@ class TreeBuilder {
   const TreeConfig& config_;
   const TrainingSet& training_;
   const Examples& examples_;
-  Generator rng_;
+  Generator generator_;
   std::unique_ptr<NodeLabels> labels_;  // Null in anomaly detection, which reads no labels.
   Tree tree_;
 

@@ -30,7 +30,7 @@ std::optional<std::size_t> default_max_features(TaskType task, std::size_t n_fea
 
 /// The first `count` entries of a shuffle of the rows below `n`. Only the entries that have moved
 /// are stored, so that a small sample of many rows is cheap.
-std::vector<Row> draw_without_replacement(std::size_t count, std::size_t n, Generator& rng) {
+std::vector<Row> draw_without_replacement(std::size_t count, std::size_t n, Generator& generator) {
   std::unordered_map<Row, Row> moved;
   const auto entry = [&](Row place) -> Row& {
     return moved.try_emplace(place, place).first->second;
@@ -38,17 +38,17 @@ std::vector<Row> draw_without_replacement(std::size_t count, std::size_t n, Gene
   std::vector<Row> rows(count);
   for (Row i = 0; i < count; ++i) {
     const Row displaced = entry(i);
-    rows[i] = std::exchange(entry(i + static_cast<Row>(rng.next_below(n - i))), displaced);
+    rows[i] = std::exchange(entry(i + static_cast<Row>(generator.next_below(n - i))), displaced);
   }
   return rows;
 }
 
 std::vector<Row> choose_rows(std::size_t count, std::size_t n, bool bootstrap, std::uint64_t seed) {
-  Generator rng = Generator::from_seed(seed);
-  if (!bootstrap && count < n) return draw_without_replacement(count, n, rng);
+  Generator generator = Generator::from_seed(seed);
+  if (!bootstrap && count < n) return draw_without_replacement(count, n, generator);
   std::vector<Row> rows(count);
   if (bootstrap) {
-    for (Row& row : rows) row = static_cast<Row>(rng.next_below(n));
+    for (Row& row : rows) row = static_cast<Row>(generator.next_below(n));
   } else {
     std::iota(rows.begin(), rows.end(), 0);
   }

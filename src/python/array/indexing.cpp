@@ -111,8 +111,9 @@ Ref get_item(const PyArray& self, const Ref& key) {
 Dims assigned_positions(const Shape& shape, PyObject* key) {
   if (!PyTuple_Check(key)) {
     const auto index = try_from_python<std::int64_t>(key);
-    if (!index)
+    if (!index) {
       fail(ErrorKind::Value, "indices must be integers or tuples of integers for assignment");
+    }
     check_value(
         shape.ndim() == 1,
         "single index assignment only supported for 1D arrays; use tuple indexing for nD arrays");

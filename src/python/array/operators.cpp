@@ -27,8 +27,9 @@ struct Arithmetic {
   template <Element T>
   static PyArray forward(const NdArray<T>& a, const ArrayLike& other) {
     if constexpr (StaysInteger<Op, T>) {
-      if (other.as_int() || other.is_int_array())
+      if (other.as_int() || other.is_int_array()) {
         return ops::binary_op_copy(a, other.view<T>(), Op{});
+      }
     } else if constexpr (std::same_as<T, float>) {
       if (other.is_f32()) return ops::pair_flat(a, other.view<T>(), Op{});
     }

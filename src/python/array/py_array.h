@@ -36,8 +36,9 @@ class PyArray {
   }
 
   void check_alive() const {
-    if (!alive_)
+    if (!alive_) {
       fail(ErrorKind::Runtime, "Array consumed by tree, use tree.data to access the data");
+    }
   }
 
   /// `visitor` of the `NdArray`, whatever its element type.

@@ -67,8 +67,9 @@ class Borrow {
   /// A conflict with another borrow is an error of the kind `refusal`.
   explicit Borrow(PyObject* object, ErrorKind refusal = ErrorKind::Runtime) {
     Object& instance = Object::of(object);
-    if (!is_available(object))
+    if (!is_available(object)) {
       fail(refusal, kShared ? "Already mutably borrowed" : "Already borrowed");
+    }
     instance.borrows = kShared ? instance.borrows + 1 : Object::kExclusive;
     object_ = Ref::borrow(object);
   }

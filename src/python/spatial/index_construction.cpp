@@ -70,7 +70,7 @@ template <class T>
 double sparse_density(const NdArray<T>& points) {
   if (std::same_as<T, double>) return 1 / std::sqrt(static_cast<double>(points.ndim()));
   require(points.ndim() >= 2, "Expected 2D array (n_points, dim)");
-  return 1 / std::sqrt(static_cast<double>(points.shape()[1]));
+  return 1 / std::sqrt(static_cast<double>(points.dims()[1]));
 }
 
 template <class Source>

@@ -47,13 +47,13 @@ Ref to_result(NdArray<double> densities) {
 }
 
 template <template <class> class Index>
-PySpatialResult query_knn(const PyIndex<Index>& self, ArrayLike query, std::size_t k) {
+PySpatialResult query_knn(const PyIndex<Index>& self, const ArrayLike& query, std::size_t k) {
   return to_result(self.visit(
       [&](const auto& tree) { return query_knn_batch(tree, query_matrix(query, tree), k); }));
 }
 
 template <template <class> class Index>
-PySpatialResult query_ann(const PyIndex<Index>& self, ArrayLike query, std::size_t k,
+PySpatialResult query_ann(const PyIndex<Index>& self, const ArrayLike& query, std::size_t k,
                           std::optional<std::size_t> n_candidates,
                           std::optional<std::size_t> n_probes) {
   const std::size_t candidates = n_candidates.value_or(2 * std::min(k, kMaxSize));
@@ -65,7 +65,7 @@ PySpatialResult query_ann(const PyIndex<Index>& self, ArrayLike query, std::size
 }
 
 template <template <class> class Index>
-PySpatialResult query_radius(const PyIndex<Index>& self, ArrayLike query, double radius) {
+PySpatialResult query_radius(const PyIndex<Index>& self, const ArrayLike& query, double radius) {
   if (radius < 0) radius = -1;  // In float32 a tiny one would become zero, which finds points.
   return to_result(self.visit([&]<class T>(const Index<T>& tree) {
     return query_radius_batch(tree, query_matrix(query, tree), static_cast<T>(radius));
@@ -83,21 +83,21 @@ Ref densities(const PyIndex<Index>& self, const std::optional<ArrayLike>& querie
 }
 
 template <template <class> class Index>
-Ref exact_density(const PyIndex<Index>& self, std::optional<ArrayLike> queries,
-                  std::optional<double> bandwidth, std::optional<std::string> kernel,
+Ref exact_density(const PyIndex<Index>& self, const std::optional<ArrayLike>& queries,
+                  std::optional<double> bandwidth, const std::optional<std::string>& kernel,
                   std::optional<bool> normalize) {
   const DensityKernel chosen{parse_kernel(kernel.value_or("gaussian")), bandwidth.value_or(1.0)};
   return densities(self, queries, chosen, normalize.value_or(false));
 }
 
 /// `normalize` is true when it is left out, but false when it is None.
-Ref aggregate_density(const PyAggTree& self, std::optional<ArrayLike> queries,
+Ref aggregate_density(const PyAggTree& self, const std::optional<ArrayLike>& queries,
                       std::optional<bool> normalize) {
   return densities(self, queries, normalize.value_or(false));
 }
 
 template <template <class> class Index>
-NdArray<double> get_tree_data(const PyIndex<Index>& self, std::optional<ArrayLike> indices) {
+NdArray<double> get_tree_data(const PyIndex<Index>& self, const std::optional<ArrayLike>& indices) {
   return self.visit([&](const auto& tree) {
     return indices ? tree.select_rows(indices->view<std::int64_t>().as_slice_unchecked())
                    : tree.all_rows();

@@ -50,13 +50,12 @@ std::size_t dimension(const PyProjectionReducer& self) {
 }  // namespace
 
 void PyProjectionReducer::define(ClassBuilder<PyProjectionReducer>& cls) {
-  cls.constructor<
-      "ProjectionReducer(input_dim, output_dim, projection_type=\"gaussian\", density=0.1, "
-      "seed=None)",
-      &construct>();
-  cls.function<
-      "fit_transform(data, output_dim, projection_type=\"gaussian\", density=0.1, seed=None)",
-      &fit_transform>();
+  cls.constructor<R"(ProjectionReducer(input_dim, output_dim, projection_type="gaussian", )"
+                  R"(density=0.1, seed=None))",
+                  &construct>();
+  cls.function<R"(fit_transform(data, output_dim, projection_type="gaussian", density=0.1, )"
+               R"(seed=None))",
+               &fit_transform>();
   cls.method<"transform($self, data)", &transform>();
   cls.property<&dimension<&RandomProjection::input_dim>>("input_dim");
   cls.property<&dimension<&RandomProjection::output_dim>>("output_dim");

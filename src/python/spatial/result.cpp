@@ -78,8 +78,9 @@ void average_rows(std::span<const double> elements, Indices rows, std::span<doub
             row, n_rows);
     for (std::size_t j = 0; j < dim; ++j) mean[j] += elements[row * dim + j];
   }
-  for (double& sum : mean)
+  for (double& sum : mean) {
     sum = rows.empty() ? stats::kNan : sum / static_cast<double>(rows.size());
+  }
 }
 
 NdArray<double> centroid(const PySpatialResult& self, const PyArray& data) {

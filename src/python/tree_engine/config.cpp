@@ -127,16 +127,16 @@ void PySplitGeometry::define(ClassBuilder<PySplitGeometry>& cls) {
 }
 
 void PyTreeConfig::define(ClassBuilder<PyTreeConfig>& cls) {
-  using std::size_t;
   cls.constructor<
       "TreeConfig(task_type, n_classes=2, max_depth=None, min_samples_split=2, min_samples_leaf=1, "
       "max_features=None, criterion=None, seed=0, split_geometry=None, projection_type=None, "
       "projection_density=None)",
       &new_tree_config>();
   cls.function<"classification(n_classes)",
-               &preset<PyTreeConfig, &TreeConfig::classification, size_t>>();
+               &preset<PyTreeConfig, &TreeConfig::classification, std::size_t>>();
   cls.function<"regression()", &preset<PyTreeConfig, &TreeConfig::regression>>();
-  cls.function<"isolation(max_samples)", &preset<PyTreeConfig, &TreeConfig::isolation, size_t>>();
+  cls.function<"isolation(max_samples)",
+               &preset<PyTreeConfig, &TreeConfig::isolation, std::size_t>>();
   field_property<&TreeConfig::max_depth>(cls, "max_depth");
   field_property<&TreeConfig::min_samples_split>(cls, "min_samples_split");
   field_property<&TreeConfig::min_samples_leaf>(cls, "min_samples_leaf");
@@ -147,16 +147,16 @@ void PyTreeConfig::define(ClassBuilder<PyTreeConfig>& cls) {
 }
 
 void PyEnsembleConfig::define(ClassBuilder<PyEnsembleConfig>& cls) {
-  using std::size_t;
   cls.constructor<"EnsembleConfig(n_trees, tree_config, bootstrap=True, max_samples=None, seed=42)",
                   &new_ensemble_config>();
-  cls.function<
-      "random_forest_classifier(n_trees, n_classes)",
-      &preset<PyEnsembleConfig, &EnsembleConfig::random_forest_classifier, size_t, size_t>>();
+  cls.function<"random_forest_classifier(n_trees, n_classes)",
+               &preset<PyEnsembleConfig, &EnsembleConfig::random_forest_classifier, std::size_t,
+                       std::size_t>>();
   cls.function<"random_forest_regressor(n_trees)",
-               &preset<PyEnsembleConfig, &EnsembleConfig::random_forest_regressor, size_t>>();
-  cls.function<"isolation_forest(n_trees, max_samples)",
-               &preset<PyEnsembleConfig, &EnsembleConfig::isolation_forest, size_t, size_t>>();
+               &preset<PyEnsembleConfig, &EnsembleConfig::random_forest_regressor, std::size_t>>();
+  cls.function<
+      "isolation_forest(n_trees, max_samples)",
+      &preset<PyEnsembleConfig, &EnsembleConfig::isolation_forest, std::size_t, std::size_t>>();
   field_property<&EnsembleConfig::n_trees>(cls, "n_trees");
   field_property<&EnsembleConfig::bootstrap>(cls, "bootstrap");
   field_property<&EnsembleConfig::max_samples>(cls, "max_samples");

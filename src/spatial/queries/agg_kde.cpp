@@ -110,8 +110,9 @@ NdArray<double> kernel_density(const AggTree<T>& tree, bool normalize) {
             ? tree.data.as_slice_unchecked().subspan(leaf.start * tree.dim, leaf.size() * tree.dim)
             : tree.center(number);
     sites.insert(sites.end(), coordinates.begin(), coordinates.end());
-    for (std::size_t i = 0; i < leaf.size(); ++i)
+    for (std::size_t i = 0; i < leaf.size(); ++i) {
       site_at_position.push_back(n_sites + (is_live ? i : 0));
+    }
     n_sites += is_live ? leaf.size() : 1;
   });
 

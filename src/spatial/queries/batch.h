@@ -129,8 +129,8 @@ class QueryBatch {
 
   static std::size_t count_rows(const NdArray<T>& queries, std::size_t dim) {
     require(queries.ndim() == 2, "Expected 2D array (n_queries, dim)");
-    require_equal(queries.shape()[1], dim, "Query dimension must match tree dimension");
-    return queries.shape()[0];
+    require_equal(queries.dims()[1], dim, "Query dimension must match tree dimension");
+    return queries.dims()[0];
   }
 
   template <Branching Tree>

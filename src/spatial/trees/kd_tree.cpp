@@ -19,8 +19,9 @@ void find_box(const Rows<T>& points, PositionRange range, std::span<T> low, std:
   // Several points to a step, or each edge would wait on its own last trip through memory.
   std::array<const T*, 4> group;
   for (std::size_t p = range.start; p < range.end; p += group.size()) {
-    for (std::size_t i = 0; i < group.size(); ++i)
+    for (std::size_t i = 0; i < group.size(); ++i) {
       group[i] = points[std::min(p + i, range.end - 1)];
+    }
     for (std::size_t j = 0; j < low.size(); ++j) {
       T least = low[j];
       T greatest = high[j];
