@@ -1,6 +1,8 @@
 /// Reading an array as if it were repeated to fill a larger shape.
 #pragma once
 
+#include <cstddef>
+
 #include "array/ndarray.h"
 #include "array/strided_iter.h"
 

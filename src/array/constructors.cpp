@@ -1,5 +1,9 @@
 #include "array/constructors.h"
 
+#include <cstddef>
+#include <optional>
+#include <utility>
+
 #include "array/broadcast.h"
 
 namespace tamsket {

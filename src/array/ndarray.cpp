@@ -1,6 +1,7 @@
 #include "array/ndarray.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "array/strided_iter.h"
 

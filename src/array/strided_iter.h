@@ -3,9 +3,9 @@
 /// Strides and offsets are unsigned and wrap, so a negative stride is its two's complement.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "array/shape.h"
 

@@ -1,5 +1,7 @@
 #include "array/views.h"
 
+#include <utility>
+
 namespace tamsket {
 
 Selection Selection::of(const Dims& array_strides, std::span<const AxisIndex> axes) {

@@ -1,9 +1,11 @@
 /// Selecting and rearranging elements. Only `slice_view` gives a view; the rest give owned copies.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "array/ndarray.h"

@@ -1,6 +1,9 @@
 #include "linalg/basic.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
 
 #include "array/constructors.h"
 #include "linalg/matrix_product.h"

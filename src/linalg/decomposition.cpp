@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <string_view>
+#include <vector>
 
 #include "array/constructors.h"
 #include "linalg/basic.h"

@@ -1,6 +1,7 @@
 #include "linalg/jacobi.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace tamsket::linalg {

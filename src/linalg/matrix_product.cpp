@@ -4,9 +4,7 @@
 #include "linalg/matrix_product.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <type_traits>
 
 #include "vossel_float/dispatch.h"
 

@@ -1,6 +1,9 @@
 #include "linalg/solve.h"
 
 #include <cmath>
+#include <cstddef>
+#include <span>
+#include <utility>
 
 #include "array/views.h"
 #include "linalg/basic.h"

@@ -2,6 +2,8 @@
 /// new owned array of whatever type `op` returns.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <type_traits>
 

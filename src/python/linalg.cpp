@@ -1,3 +1,9 @@
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 #include "linalg/basic.h"
 #include "linalg/decomposition.h"
 #include "linalg/solve.h"

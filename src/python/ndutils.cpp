@@ -1,3 +1,9 @@
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "array/constructors.h"
 #include "linalg/basic.h"
 #include "python/array/array_like.h"

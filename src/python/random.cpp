@@ -1,5 +1,8 @@
 #include "python/random.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "python/array/py_array.h"
 #include "python/submodules.h"
 

@@ -4,7 +4,6 @@
 #include <concepts>
 #include <initializer_list>
 #include <ranges>
-#include <span>
 #include <string>
 #include <string_view>
 

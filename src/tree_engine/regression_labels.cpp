@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "tree_engine/node_labels.h"

@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

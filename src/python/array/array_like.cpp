@@ -1,5 +1,12 @@
 #include "python/array/array_like.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #include "python/binding/buffer.h"
 #include "support/overloaded.h"
 

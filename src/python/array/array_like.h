@@ -1,10 +1,11 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
-#include <vector>
 
 #include "python/array/py_array.h"
 #include "python/binding/numpy.h"

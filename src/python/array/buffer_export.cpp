@@ -1,5 +1,10 @@
 // The buffer protocol: other code reads an array's memory in place, and can write an owned one's.
+#include <concepts>
+#include <cstddef>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "python/array/members.h"
 

@@ -1,6 +1,9 @@
 // < <= == != > >=. Elements are compared in float64 and paired flat, never broadcast. The result
 // has the shape and the element type of the left operand, with 1 for true and 0 for false.
+#include <concepts>
+#include <cstdint>
 #include <functional>
+#include <variant>
 
 #include "ops/arithmetic.h"
 #include "python/array/members.h"

@@ -1,4 +1,12 @@
 // Everything that makes an array of an element type that the caller names.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "array/constructors.h"
 #include "array/views.h"
 #include "python/array/array_like.h"

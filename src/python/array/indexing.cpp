@@ -1,4 +1,11 @@
 // The item protocol: len(a), a[key], a[key] = value, del a[key] and value in a.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "array/views.h"
 #include "python/array/members.h"
 #include "python/binding/numpy.h"

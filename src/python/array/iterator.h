@@ -1,7 +1,9 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "array/ndarray.h"
 #include "python/binding/class_builder.h"

@@ -1,5 +1,6 @@
 // The element-wise functions. Each keeps the shape and the precision, and refuses integers.
 #include <cmath>
+#include <concepts>
 
 #include "python/array/members.h"
 

@@ -1,6 +1,10 @@
 /// The members of `Array` that have a file of their own. py_array.cpp puts the class together.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "python/array/py_array.h"
 #include "python/binding/module.h"
 

@@ -2,6 +2,8 @@
 /// can ask the other side.
 #pragma once
 
+#include <optional>
+
 #include "python/array/array_like.h"
 
 namespace tamsket::python {

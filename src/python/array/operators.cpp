@@ -5,6 +5,10 @@
 // stays float32 with another float32 array, with a number on its left, and under **. All else gives
 // float64. Two float32 arrays, and the operands of **, are paired flat; all else broadcasts.
 #include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 
 #include "linalg/basic.h"
 #include "ops/arithmetic.h"

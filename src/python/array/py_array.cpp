@@ -1,7 +1,13 @@
 #include "python/array/py_array.h"
 
+#include <cstddef>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "array/views.h"
 #include "linalg/basic.h"

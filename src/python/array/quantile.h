@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "python/array/array_like.h"
 #include "stats/stats.h"
 

@@ -1,4 +1,7 @@
 // The methods that reduce all the elements to one value.
+#include <concepts>
+#include <string_view>
+
 #include "python/array/members.h"
 #include "python/array/quantile.h"
 #include "stats/stats.h"

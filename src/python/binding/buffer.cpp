@@ -1,9 +1,11 @@
 #include "python/binding/buffer.h"
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "python/binding/owner.h"
 #include "support/memory.h"

@@ -1,6 +1,7 @@
 #include "python/binding/class_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tamsket::python {
 

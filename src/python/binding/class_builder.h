@@ -10,6 +10,8 @@
 /// without a constructor cannot be instantiated from Python.
 #pragma once
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "python/binding/function.h"

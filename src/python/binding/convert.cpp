@@ -1,5 +1,7 @@
 #include "python/binding/convert.h"
 
+#include <cstddef>
+
 namespace tamsket::python {
 
 bool is_bool(PyObject* object) {

@@ -1,6 +1,7 @@
 /// The border between C++ exceptions and Python's.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <type_traits>

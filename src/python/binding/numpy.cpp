@@ -4,7 +4,11 @@
 #define NPY_TARGET_VERSION NPY_1_25_API_VERSION
 #include <numpy/arrayobject.h>
 
+#include <concepts>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "array/strided_iter.h"
 #include "python/binding/owner.h"

@@ -2,8 +2,10 @@
 /// numpy.cpp sees its headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "array/ndarray.h"

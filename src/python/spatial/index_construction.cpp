@@ -1,6 +1,7 @@
 #include "python/spatial/index_construction.h"
 
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>

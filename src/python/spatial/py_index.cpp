@@ -1,6 +1,7 @@
 #include "python/spatial/py_index.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>

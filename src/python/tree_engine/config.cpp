@@ -1,8 +1,11 @@
 #include "python/tree_engine/config.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <locale>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tamsket::python {
 namespace {

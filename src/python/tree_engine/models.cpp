@@ -1,5 +1,6 @@
 #include "python/tree_engine/models.h"
 
+#include <cstddef>
 #include <string>
 
 #include "python/array/array_like.h"

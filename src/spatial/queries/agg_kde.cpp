@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "spatial/queries/batch.h"
