@@ -22,8 +22,7 @@ enum class StorageKind : std::uint8_t {
 /// Where an array's elements live. Every kind but `Strided` holds them in one row-major run.
 ///
 /// A type-erased owner keeps the memory alive, which is how this library can look at Python's
-/// memory without knowing Python. Such an owner must be dropped on a thread with the interpreter
-/// lock.
+/// memory without knowing Python. Such an owner must be dropped under the interpreter lock.
 template <class T>
 class Storage {
  public:

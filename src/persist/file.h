@@ -1,5 +1,4 @@
-/// Whole files, read and written at once. Every failure is a `ValueError` in the operating system's
-/// words.
+/// Whole files, read and written at once. A failure is a `ValueError` in the system's own words.
 #pragma once
 
 #include <string>

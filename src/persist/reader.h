@@ -30,8 +30,7 @@ struct Token {
   };
 
   Kind kind;
-  /// A boolean, an integer (in two's complement), the bits of a float64, or a count of elements or
-  /// entries.
+  /// A boolean, an integer in two's complement, a float64's bits, or the size of an array or a map.
   std::uint64_t number = 0;
   /// The content of a string, a byte string or an extension. It points into the input.
   std::string_view payload = {};

@@ -19,8 +19,7 @@ struct ProjectionReducer {
                                                                      ProjectionType type,
                                                                      Generator& generator);
 
-  /// Reduces one vector, or each row of a matrix. A `ValueError` unless they have `input_dim`
-  /// values.
+  /// Reduces one vector, or each row of a matrix. A `ValueError` unless they are `input_dim` wide.
   NdArray<double> transform(const NdArray<double>& data) const;
 };
 

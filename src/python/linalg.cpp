@@ -1,3 +1,5 @@
+// The submodule `linalg`.
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

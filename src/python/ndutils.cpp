@@ -1,3 +1,5 @@
+// The submodule `ndutils`. Its factories are those of `Array`, in array/factories.cpp.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

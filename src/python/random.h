@@ -1,3 +1,4 @@
+/// The native side of the Python class `Generator`.
 #pragma once
 
 #include "python/binding/class_builder.h"

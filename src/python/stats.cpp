@@ -1,3 +1,5 @@
+// The submodule `stats`.
+
 #include "stats/stats.h"
 
 #include "python/array/quantile.h"

@@ -32,7 +32,7 @@ T true_distance(DistanceMetric metric, T reduced) {
   return is_squared(metric) ? std::sqrt(reduced) : reduced;
 }
 
-/// The inverse of true_distance.
+/// The inverse of `true_distance`.
 template <class T>
 T reduced_from_true(DistanceMetric metric, T distance) {
   return is_squared(metric) ? distance * distance : distance;

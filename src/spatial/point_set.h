@@ -1,5 +1,4 @@
-/// What the five searchable indexes have in common: the points, and the order that a tree gives
-/// them.
+/// What the five searchable indexes share: the points, and the order that a tree gives them.
 ///
 /// A point has two numbers. Its *row* is its place in the caller's matrix, and is all that callers
 /// see. Its *position* is its place in the tree, where every node covers a run of positions.

@@ -52,7 +52,7 @@ std::size_t requested_workers() {
 /// process if it cannot. So that must not be left until a job reports that memory has run out.
 void prepare_to_throw() { static_cast<void>(std::current_exception()); }
 
-/// One call of parallel_for: the chunks still to be taken, and the lowest failure so far.
+/// One call of `parallel_for`: the chunks still to be taken, and the lowest failure so far.
 class Loop {
  public:
   Loop(std::size_t count, std::size_t chunk_size, const std::function<void(Chunk)>& job)
@@ -75,7 +75,7 @@ class Loop {
     }
   }
 
-  /// Requires that every worker has left work().
+  /// Requires that every worker has left `work`.
   void rethrow_failure() const {
     if (failure_) std::rethrow_exception(failure_);
   }

@@ -173,7 +173,7 @@ std::span<const std::uint32_t> TreeBuilder::draw_candidate_features() {
   return std::span(features_).first(count);
 }
 
-/// The node's positions in the order of `feature`, keyed as NodeLabels::best_cut expects.
+/// The node's positions in the order of `feature`, keyed as `NodeLabels::best_cut` expects.
 std::span<const Keyed> TreeBuilder::sort_by_feature(std::span<const Row> rows,
                                                     std::uint32_t feature) {
   const RankedFeature& ranked = training_.ranked(feature, sorter_);

@@ -60,7 +60,7 @@ class TreeBuilder {
   const TrainingSet& training_;
   const Examples& examples_;
   Generator generator_;
-  std::unique_ptr<NodeLabels> labels_;  // Null in anomaly detection, which reads no labels.
+  std::unique_ptr<NodeLabels> labels_;  ///< Null in anomaly detection, which reads no labels.
   Tree tree_;
 
   // Scratch, reused from node to node.

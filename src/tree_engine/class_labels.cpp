@@ -1,3 +1,5 @@
+// The `NodeLabels` of classification.
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,8 +21,7 @@ namespace {
 
 // A measure of class impurity has two forms, of which `impurity` is the one that counts. The other
 // can be kept up in constant time as samples change sides: the excess of `term(n)` over the sum of
-// `term` of the class counts is an integer, and `weighted` turns it into about n times the
-// impurity.
+// `term` of the class counts is an integer, and `weighted` turns it into about n * `impurity`.
 
 struct Gini {
   static double impurity(std::span<const std::uint32_t> counts, std::size_t n) {
@@ -172,17 +173,17 @@ class ClassLabels final : public NodeLabels {
 
   const TreeConfig& config_;
   const TrainingSet& training_;
-  std::vector<std::int64_t> terms_;  // By count.
+  std::vector<std::int64_t> terms_;  ///< By count.
   std::size_t n_ = 0;
   double impurity_ = 0;
   // Each sample's place among the classes, in the node's order and in the order being cut.
   std::vector<std::uint32_t> classes_;
   std::vector<std::uint32_t> sorted_classes_;
-  // By n_left.
+  // By `n_left`.
   std::vector<double> left_excess_;
   std::vector<double> right_excess_;
   std::vector<double> estimates_;
-  // The cuts to be worked out exactly, ascending.
+  /// The cuts to be worked out exactly, ascending.
   std::vector<std::size_t> contenders_;
   // Samples by class: of the node, and on each side of a cut.
   std::vector<std::uint32_t> counts_;

@@ -20,7 +20,7 @@ class Ensemble {
 
   /// For each of the first `n_samples` rows of `data`, by task: the class that most trees vote for
   /// (the highest, in a tie), the mean of the trees' values, or the anomaly score of the mean path
-  /// length. Runs on the calling thread. Throws if `data` holds fewer rows.
+  /// length. Runs on the calling thread. Requires that `data` holds those rows.
   std::vector<double> predict(std::span<const double> data, std::size_t n_samples) const;
 
   std::size_t n_trees() const { return trees_.size(); }

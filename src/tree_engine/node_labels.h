@@ -21,7 +21,7 @@ class NodeLabels {
  public:
   virtual ~NodeLabels() = default;
 
-  /// Moves on to the node that holds `rows`. Throws if one of them has a class out of range.
+  /// Moves on to the node that holds `rows`. Requires that their classes are in range.
   virtual void load(std::span<const Row> rows) = 0;
 
   /// Whether the labels alone make this node a leaf.

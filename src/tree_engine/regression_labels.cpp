@@ -1,3 +1,5 @@
+// The `NodeLabels` of regression.
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -93,8 +95,8 @@ class RegressionLabels final : public NodeLabels {
   std::size_t n_ = 0;
   double mean_ = 0;
   double variance_ = 0;
-  std::vector<double> labels_;     // By position in the node.
-  std::vector<double> left_sums_;  // By n_left, as are the two below.
+  std::vector<double> labels_;     ///< By position in the node.
+  std::vector<double> left_sums_;  ///< By `n_left`, as are the two below.
   std::vector<double> left_squares_;
   std::vector<double> gains_;
 };

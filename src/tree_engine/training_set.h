@@ -28,8 +28,8 @@ struct Examples {
     return data.subspan(index * n_features, n_features);
   }
 
-  /// Throws unless trees can be grown for `task` on these examples: every row has a label, if the
-  /// task reads labels, and the rows, features and nodes can be numbered in 32 bits.
+  /// Requires a label for every row, if `task` reads labels. A `MemoryError` unless the rows,
+  /// features and nodes can be numbered in 32 bits.
   void require_usable(TaskType task) const;
 };
 
@@ -37,8 +37,8 @@ struct Examples {
 inline constexpr double kMinSplitGap = 1e-12;
 
 /// Given positions sorted and keyed by the rank of `value_at(position)`, renumbers the keys so that
-/// two neighbours differ in key just where a split may fall between them. That is never
-/// between two NaNs or two equal infinities, which no threshold could tell apart.
+/// two neighbours differ in key just where a split may fall between them. That is never between two
+/// NaNs or two equal infinities, which no threshold could tell apart.
 template <class ValueAt>
 void merge_close_ranks(std::span<Keyed> sorted, ValueAt value_at) {
   std::uint32_t group = 0;
@@ -57,7 +57,7 @@ struct RankedFeature {
   std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<std::uint32_t>>
       rank_of_row;
   std::uint32_t max_rank = 0;
-  /// Whether two different ranks stand for values less than kMinSplitGap apart.
+  /// Whether two different ranks stand for values less than `kMinSplitGap` apart.
   bool has_close_ranks = false;
 };
 

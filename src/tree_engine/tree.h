@@ -21,11 +21,11 @@ double average_path_length(std::size_t n);
 /// length, and up to 1 for shorter ones. Fewer than two samples tell nothing, and give one half.
 void convert_to_anomaly_scores(std::span<double> path_lengths, std::size_t n);
 
-/// Made by a TreeBuilder, and never changed afterwards. A row goes left at a split when its key is
-/// at most the threshold, and so right when the key is NaN.
+/// Made by a `TreeBuilder`, and never changed afterwards. A row goes left at a split when its key
+/// is at most the threshold, and so right when the key is NaN.
 ///
-/// The predictions read the first `n_samples` rows of `data`, each `n_features()` wide, and throw
-/// if it holds fewer.
+/// The predictions read the first `n_samples` rows of `data`, each `n_features()` wide, and require
+/// that it holds them.
 class Tree {
  public:
   std::size_t n_nodes() const { return nodes_.size(); }
@@ -46,7 +46,7 @@ class Tree {
   std::vector<double> predict_anomaly_scores(std::span<const double> data,
                                              std::size_t n_samples) const;
 
-  /// Throws unless `data` holds at least `n_samples` rows.
+  /// Requires that `data` holds at least `n_samples` rows.
   void require_rows(std::span<const double> data, std::size_t n_samples) const;
 
   /// Fills `leaves` with the leaf of each row of `data` from `first_row` on. The rows must exist.

@@ -73,8 +73,8 @@ template <class T, class Point, class Lanes>
   sum = multiply_add(difference, difference, sum);
 }
 
-/// Sets `lanes[r]` to the squared differences of `a` and `b[r]` over the whole
-/// blocks, and returns how many elements those hold.
+/// Sets `lanes[r]` to the squared differences of `a` and `b[r]` over the whole blocks, and returns
+/// how many elements those hold.
 template <class T, class Point, class Lanes, std::size_t kRows>
 [[gnu::target("avx2,fma")]] std::size_t add_squared_blocks(const T* a,
                                                            const std::array<Point, kRows>& b,

@@ -5,9 +5,10 @@
 ///     });
 ///
 /// On a processor with AVX2 and FMA, the work and everything that it calls is inlined into one
-/// function compiled for them; no other code in the library holds such instructions. What cannot be
-/// inlined (recursion, a `gnu::noinline` function, a job on another thread) stays correct but slow,
-/// so loops that matter keep explicit stacks and make the choice inside each job.
+/// function compiled for them; only that, and what `Kernels::compiled` makes for a table of
+/// pointers, holds such instructions. What cannot be inlined (recursion, a `gnu::noinline`
+/// function, a job on another thread) stays correct but slow, so loops that matter keep explicit
+/// stacks and make the choice inside each job.
 #pragma once
 
 #include "vossel_float/scalar.h"

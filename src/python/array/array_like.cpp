@@ -13,8 +13,7 @@
 namespace tamsket::python {
 namespace {
 
-/// The built-in types that cannot have `to_numpy`, which spares the common arguments a failed
-/// lookup.
+/// Built-in types that cannot have `to_numpy`. Knowing them spares most calls a failed lookup.
 bool is_plain(PyObject* object) {
   return PyList_CheckExact(object) || PyTuple_CheckExact(object) || PyFloat_CheckExact(object) ||
          PyLong_CheckExact(object);

@@ -23,8 +23,7 @@ namespace tamsket::python {
 ///     float32   float64, float32  float64, float32, contiguous   float32, float64
 ///     int64     any               int64, float64, contiguous     int64, float64
 ///
-/// Any other buffer is read as a flat sequence. A number has no axes, but as int64 has the shape
-/// [1].
+/// Any other buffer is read as a flat sequence. A number has the shape [], but [1] as int64.
 class ArrayLike {
  public:
   static ArrayLike extract(PyObject* object);

@@ -2,8 +2,7 @@
 ///
 /// The parameter types choose the conversions (see convert.h). For a bound class, `const T&` holds
 /// a shared borrow for the call, `T&` the exclusive one, and `T` is a copy. A call matches its
-/// arguments to the parameters, receives `self`, converts the rest from left to right, and then
-/// runs.
+/// arguments to the parameters, receives `self`, converts the rest in order, and then runs.
 #pragma once
 
 #include <array>

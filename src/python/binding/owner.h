@@ -1,5 +1,4 @@
-/// Memory that crosses the border: Python's kept alive by an array, and an array's kept alive by
-/// Python.
+/// Memory that crosses the border: an array keeps Python's alive, and Python an array's.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,4 @@
-/// References to Python objects. `Ref` does all the counting; a plain `PyObject*` is always
-/// borrowed.
+/// References to Python objects. `Ref` does all the counting; a plain `PyObject*` is borrowed.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN

@@ -13,8 +13,7 @@
 
 namespace tamsket::python {
 
-/// A signature string as a template argument, so that the compiler can hold it against the
-/// function.
+/// A signature string as a template argument, so that the compiler can hold it to its function.
 template <std::size_t kSize>
 struct SignatureText {
   char characters[kSize]{};

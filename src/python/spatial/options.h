@@ -1,5 +1,4 @@
-/// The option strings of the spatial classes. Case does not matter; any other difference is a
-/// `ValueError`.
+/// The option strings of the spatial classes, in any letter case. Other text is a `ValueError`.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+/// The native side of the Python class `ProjectionReducer`.
 #pragma once
 
 #include <optional>

@@ -68,8 +68,7 @@ std::vector<Ref> split(const PySpatialResult& self) {
 
 bool is_empty(const PySpatialResult& self) { return self.indices.size() == 0; }
 
-/// Sets `mean`, which must be zero, to the mean of these `rows` of `elements`; NaN if there are
-/// none.
+/// Sets `mean`, which must be zero, to the mean of these `rows` of `elements`, or NaN of no rows.
 void average_rows(std::span<const double> elements, Indices rows, std::span<double> mean) {
   const std::size_t dim = mean.size();
   const std::size_t n_rows = elements.size() / dim;

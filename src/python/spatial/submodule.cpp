@@ -1,3 +1,5 @@
+// The submodule `spatial`.
+
 #include "python/spatial/persistence.h"
 #include "python/spatial/py_index.h"
 #include "python/spatial/reducer.h"

@@ -12,8 +12,7 @@
 namespace tamsket {
 namespace {
 
-/// The mean weight of a leaf's points, by expanding the kernel about the `distance` of their
-/// centre.
+/// The mean weight of a leaf's points, by expanding the kernel about the centre's `distance`.
 template <class T>
 double mean_weight(DensityKernel kernel, double distance, const AggNode<T>& leaf) {
   const double h = kernel.bandwidth;

@@ -13,6 +13,8 @@
 
 namespace tamsket {
 
+/// A small `k` is searched with a sorted list, in whichever order is fastest. If that meets a tie,
+/// the heap and the index's own order have to decide it, and the search is made again with those.
 template <Branching Tree>
 class KnnQuery {
  public:
