@@ -4,7 +4,6 @@
 // Beyond what the sanitizers see, it is a finding if a state is refused by anything but a
 // `ValueError`, if a loaded one does not survive being saved and loaded again, if a search reports
 // a row that does not exist, or if it fails for any reason but NaN.
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,4 @@
 // The submodule `linalg`.
-
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,4 @@
 // The submodule `ndutils`. Its factories are those of `Array`, in array/factories.cpp.
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>

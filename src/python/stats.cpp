@@ -1,5 +1,4 @@
 // The submodule `stats`.
-
 #include "stats/stats.h"
 
 #include "python/array/quantile.h"

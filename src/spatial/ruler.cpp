@@ -1,6 +1,5 @@
 // One sum cannot be vectorised without changing its last bits, so the loop over rows works on four
 // sums at once: each lane of a vector belongs to one row.
-
 #include "spatial/ruler.h"
 
 #include <cstring>

@@ -1,5 +1,4 @@
 // The `NodeLabels` of classification.
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

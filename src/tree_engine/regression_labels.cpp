@@ -1,5 +1,4 @@
 // The `NodeLabels` of regression.
-
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -1,5 +1,4 @@
 // The submodule `spatial`.
-
 #include "python/spatial/persistence.h"
 #include "python/spatial/py_index.h"
 #include "python/spatial/reducer.h"
