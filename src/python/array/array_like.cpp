@@ -113,17 +113,6 @@ std::optional<ArrayLike::List> ArrayLike::read_list(PyObject* object) {
   return std::nullopt;
 }
 
-std::size_t ArrayLike::ndim() const {
-  return std::visit(Overloaded{
-                        [](const Own& own) { return own.borrow()->ndim(); },
-                        [](const NumpyArray& array) { return array.ndim(); },
-                        [](const Buffer& buffer) { return buffer_ndim(buffer.object.get()); },
-                        [](const List& list) -> std::size_t { return list.row_lengths ? 2 : 1; },
-                        [](Element auto) -> std::size_t { return 0; },
-                    },
-                    form_);
-}
-
 bool ArrayLike::is_f32() const {
   if (const auto* own = std::get_if<Own>(&form_)) return own->borrow()->holds<float>();
   const auto* array = std::get_if<NumpyArray>(&form_);

@@ -28,8 +28,6 @@ class ArrayLike {
  public:
   static ArrayLike extract(PyObject* object);
 
-  /// The number of dimensions before any conversion.
-  std::size_t ndim() const;
   /// Whether this is an `Array` or a NumPy array of float32.
   bool is_f32() const;
   /// Whether this is an `Array` of int64.

@@ -26,14 +26,11 @@ class PyArray {
   template <Element T>
   PyArray(NdArray<T> array) : data_(std::move(array)) {}
 
-  // These three answer for a consumed array too, which keeps its type and has the shape [0, 0].
+  // These two answer for a consumed array too, which keeps its type.
   bool alive() const { return alive_; }
   template <Element T>
   bool holds() const {
     return std::holds_alternative<NdArray<T>>(data_);
-  }
-  std::size_t ndim() const {
-    return std::visit([](const auto& array) { return array.ndim(); }, data_);
   }
 
   void check_alive() const {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -60,11 +61,6 @@ std::optional<NdArray<T>> read_buffer(PyObject* object) {
   NdArray<T> copy(std::move(shape), Storage<T>::uninitialized(count));
   check_status(PyBuffer_ToContiguous(copy.as_mutable_slice().data(), view.get(), view->len, 'C'));
   return copy;
-}
-
-std::size_t buffer_ndim(PyObject* object) {
-  const std::unique_ptr<BufferView> view = BufferView::request(object);
-  return view ? view->ndim : 0;
 }
 
 template std::optional<NdArray<double>> read_buffer(PyObject*);

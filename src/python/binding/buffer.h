@@ -1,7 +1,6 @@
 /// Reading objects with the buffer protocol.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 
 #include "array/ndarray.h"
@@ -13,8 +12,5 @@ namespace tamsket::python {
 /// aligned and in C order, and else copied.
 template <Element T>
 std::optional<NdArray<T>> read_buffer(PyObject* object);
-
-/// The number of dimensions of the buffer of `object`, or 0 if it gives none.
-std::size_t buffer_ndim(PyObject* object);
 
 }  // namespace tamsket::python
