@@ -64,11 +64,11 @@ class Loop {
   std::size_t n_chunks() const { return n_chunks_; }
 
   /// Takes and runs chunks until none is left.
-  void work(std::size_t worker) noexcept {
+  void work() noexcept {
     for (std::size_t chunk = next_chunk_++; chunk < n_chunks_; chunk = next_chunk_++) {
       const std::size_t begin = chunk * chunk_size_;
       try {
-        job_({begin, begin + std::min(chunk_size_, count_ - begin), worker});
+        job_({begin, begin + std::min(chunk_size_, count_ - begin)});
       } catch (...) {
         record_failure(chunk);
       }
@@ -104,11 +104,11 @@ class Loop {
 /// Sleeping threads that join the calling thread in one loop at a time.
 class Pool {
  public:
-  /// Works through `loop` as worker 0, with up to `n_threads` of the pool's threads beside it.
+  /// Works through `loop`, with up to `n_threads` of the pool's threads beside it.
   void run(Loop& loop, std::size_t n_threads) {
     prepare_to_throw();
     const bool shared = open(loop, n_threads);
-    loop.work(0);
+    loop.work();
     if (shared) close();
   }
 
@@ -148,11 +148,11 @@ class Pool {
     thread_prepared_.notify_one();
     while (true) {
       vacancy_opened_.wait(lock, [this] { return vacancies_ > 0; });
-      const std::size_t worker = vacancies_--;
+      --vacancies_;
       Loop& loop = *loop_;
       ++n_working_;
       lock.unlock();
-      loop.work(worker);
+      loop.work();
       lock.lock();
       if (--n_working_ == 0) all_left_.notify_one();
     }
@@ -195,7 +195,7 @@ void parallel_for(std::size_t count, std::size_t chunk_size,
   if (n_workers > 1) {
     process_pool().run(loop, n_workers - 1);
   } else {
-    loop.work(0);
+    loop.work();
   }
   loop.rethrow_failure();
 }

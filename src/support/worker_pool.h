@@ -19,9 +19,6 @@ std::size_t worker_count();
 struct Chunk {
   std::size_t begin;
   std::size_t end;
-  /// Below `worker_count()`. Chunks of one loop that run at the same time have different workers,
-  /// so this can select scratch space that needs no lock.
-  std::size_t worker;
 };
 
 /// Cuts the indices below `count` into chunks of `chunk_size` (positive; the last may be shorter),

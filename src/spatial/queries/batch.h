@@ -183,10 +183,10 @@ class QueryBatch {
   void for_each_chunk(const std::function<void(Chunk)>& job) const {
     const auto run_chunks = [&](Chunk run) {
       for (std::size_t begin = run.begin; begin < run.end; begin += kChunkRows) {
-        job({begin, std::min(begin + kChunkRows, run.end), run.worker});
+        job({begin, std::min(begin + kChunkRows, run.end)});
       }
     };
-    if (size_ < kMinParallelRows) return run_chunks({0, size_, 0});
+    if (size_ < kMinParallelRows) return run_chunks({0, size_});
     const std::size_t chunks_per_run = size_ / (kChunkRows * kRunsPerWorker * worker_count()) + 1;
     parallel_for(size_, chunks_per_run * kChunkRows, run_chunks);
   }
