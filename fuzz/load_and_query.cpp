@@ -1,5 +1,5 @@
-// A libFuzzer target: loads a state, and puts whatever loads through every query. The first byte
-// of the input chooses the class, in the order of make_seeds.py.
+// A libFuzzer target: loads a state, and puts whatever loads through every query. The first byte of
+// the input chooses the class, in the order of make_seeds.py.
 //
 // Beyond what the sanitizers see, it is a finding if a state is refused by anything but a
 // `ValueError`, if a loaded one does not survive being saved and loaded again, if a search reports

@@ -1,5 +1,5 @@
-// Mutations that keep a state well formed. Random bytes seldom get past the reader, and hardly
-// ever make the slip by one that the validation is there for.
+// Mutations that keep a state well formed. Random bytes seldom get past the reader, and hardly ever
+// make the slip by one that the validation is there for.
 #include <algorithm>
 #include <array>
 #include <cstddef>

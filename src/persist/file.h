@@ -1,4 +1,4 @@
-/// Whole files, read and written at once. A failure is a `ValueError` in the system's own words.
+/// Whole files, read and written at once. A failure is a `ValueError` with the text of `errno`.
 #pragma once
 
 #include <string>

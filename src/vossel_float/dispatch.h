@@ -7,8 +7,8 @@
 /// On a processor with AVX2 and FMA, the work and everything that it calls is inlined into one
 /// function compiled for them; only that, and what `Kernels::compiled` makes for a table of
 /// pointers, holds such instructions. What cannot be inlined (recursion, a `gnu::noinline`
-/// function, a job on another thread) stays correct but slow, so loops that matter keep explicit
-/// stacks and make the choice inside each job.
+/// function, a job on another thread) stays correct but slow, so make the choice right around the
+/// loop that matters.
 #pragma once
 
 #include "vossel_float/scalar.h"
