@@ -35,3 +35,14 @@ def test_it_says_so_and_exports_no_buffer(gone):
     assert not gone.alive
     with pytest.raises(BufferError, match="Array has been consumed by a tree"):
         memoryview(gone)
+
+
+def test_an_array_with_an_open_export_cannot_be_taken():
+    array = Array.ones([2, 2])
+    with memoryview(array):
+        memoryview(array).release()
+        with pytest.raises(BufferError):
+            KDTree.from_array(array, preserve_array=False)
+        assert array.sum() == 4
+    KDTree.from_array(array, preserve_array=False)
+    assert not array.alive
