@@ -194,6 +194,22 @@ def test_who_owns_the_points(rng, cls):
     assert not shares(lambda points: cls(ndutils.from_numpy(points), **no_copy))
     assert shares(lambda points: cls.from_array(ndutils.from_numpy(points)))
     assert not shares(lambda points: cls.from_array(ndutils.from_numpy(points)[::2]))
+    if cls is not BruteForce:
+        taken = {"preserve_array": False}
+        assert shares(lambda points: cls.from_array(ndutils.from_numpy(points), **taken))
+        assert not shares(
+            lambda points: cls.from_array(ndutils.from_numpy(points), metric="cosine", **taken)
+        )
+
+
+@pytest.mark.parametrize("cls", TREES)
+def test_a_taken_numpy_array_is_still_read_in_row_order(rng, cls):
+    points = rng.normal(size=(200, 3))
+    array = ndutils.from_numpy(points)
+    tree = cls.from_array(array, 5, preserve_array=False)
+    assert not array.alive and not decode(tree).data_is_reordered
+    points[7] = 9
+    assert tree.data([7]).tolist() == [[9, 9, 9]]
 
 
 @pytest.mark.parametrize("cls", [KDTree, BallTree, RPTree, AggTree])
@@ -220,6 +236,20 @@ def test_an_array_is_consumed_only_by_a_build_that_succeeds(rng, cls, dtype):
         assert cls.from_array(array, preserve_array=False).dtype == dtype
         with pytest.raises(RuntimeError, match="Array consumed by tree"):
             cls.from_array(array)
+
+
+@pytest.mark.parametrize("cls", [KDTree, BallTree, RPTree, AggTree])
+@pytest.mark.parametrize("metric", ["euclidean", "cosine"])
+def test_a_build_that_fails_gives_back_what_it_took(rng, cls, metric):
+    # Far wider than high, so that a k-d tree meets the NaN only when most rows have moved.
+    points = rng.uniform(size=(3000, 2)) * [100, 1]
+    points[1234, 1] = math.nan
+    for storage in STORAGES:
+        array = make(points, storage)
+        with pytest.raises(InternalFailure, match="NaN"):
+            cls.from_array(array, 5, metric=metric, preserve_array=False)
+        assert array.alive
+        assert_same(array, points)
 
 
 @pytest.mark.parametrize(

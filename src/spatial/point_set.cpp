@@ -21,16 +21,20 @@ void normalize(std::span<T> row) {
 }  // namespace
 
 template <class T>
-PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& options) {
+PointSet<T> PointSet<T>::in_row_order(Points<T>& points, const BuildOptions& options) {
   check_value(options.leaf_size > 0, "leaf_size must be at least 1");
-  require(data.ndim() == 2, "Expected 2D array (n_points, dim)");
-  const std::size_t n_points = data.dims()[0];
-  const std::size_t dim = data.dims()[1];
+  const NdArray<T>& matrix = points.array_;
+  require(matrix.ndim() == 2, "Expected 2D array (n_points, dim)");
+  const std::size_t n_points = matrix.dims()[0];
+  const std::size_t dim = matrix.dims()[1];
   std::vector<std::size_t> indices(n_points);
   std::iota(indices.begin(), indices.end(), std::size_t{0});
 
+  // Scaling cannot be undone exactly, so lent rows are scaled in a copy.
   const bool is_cosine = options.metric == DistanceMetric::Cosine;
-  if (is_cosine || data.is_strided()) data = std::move(data).into_owned();
+  const bool copies = matrix.is_strided() || (is_cosine && (points.is_lent_ || !matrix.is_owned()));
+  points.is_taken_ = !copies;
+  NdArray<T> data = copies ? matrix.to_contiguous() : std::move(points.array_);
   if (is_cosine) {
     const std::span<T> elements = data.as_mutable_slice();
     for (std::size_t row = 0; row < n_points; ++row) normalize(elements.subspan(row * dim, dim));
@@ -43,6 +47,23 @@ PointSet<T> PointSet<T>::in_row_order(NdArray<T> data, const BuildOptions& optio
           .leaf_size = options.leaf_size,
           .metric = options.metric,
           .data_is_reordered = is_owned};
+}
+
+template <class T>
+void PointSet<T>::give_back(Points<T>& points) {
+  if (!points.is_lent_ || !points.is_taken_) return;
+  if (data_is_reordered) {
+    T* const rows = data.as_mutable_slice().data();
+    for (std::size_t position = 0; position < n_points; ++position) {
+      // Each swap sends one row home, so this takes no more swaps than there are rows.
+      while (indices[position] != position) {
+        const std::size_t row = indices[position];
+        std::swap_ranges(rows + position * dim, rows + (position + 1) * dim, rows + row * dim);
+        std::swap(indices[position], indices[row]);
+      }
+    }
+  }
+  points.array_ = std::move(data);
 }
 
 template <class T>

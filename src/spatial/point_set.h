@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "array/ndarray.h"
@@ -19,6 +20,31 @@ struct BuildOptions {
   /// The most points in a leaf. Zero is a `ValueError`.
   std::size_t leaf_size;
   DistanceMetric metric;
+};
+
+template <class T>
+struct PointSet;
+
+/// The points of a new index, which takes them over. They may also be lent: then the index takes
+/// them only if it is built, and a build that fails leaves them as they were.
+template <class T>
+class Points {
+ public:
+  /// Points that the index may use up, even if its build fails.
+  Points(NdArray<T>&& given) : array_(given) {}  // NOLINT(*-explicit-*): a plain matrix will do
+  /// Points that must come through a failed build unchanged.
+  static Points lent(NdArray<T>& array) { return Points(array, true); }
+
+  const NdArray<T>& array() const { return array_; }
+
+ private:
+  friend struct PointSet<T>;
+  Points(NdArray<T>& array, bool is_lent) : array_(array), is_lent_(is_lent) {}
+
+  NdArray<T>& array_;
+  bool is_lent_ = false;
+  /// Whether the set that holds them now has taken over their memory, so a lender needs it back.
+  bool is_taken_ = false;
 };
 
 /// An index never changes once it is built or loaded, so any number of threads may search it.
@@ -41,11 +67,26 @@ struct PointSet {
   /// The inverse of `indices`: empty until `select_rows` first needs it.
   mutable std::vector<std::size_t> positions{};
 
-  /// The start of every build: each point at the position of its row. Requires a 2-D `data`.
+  /// The start of every build: each point at the position of its row. Requires a 2-D matrix.
   ///
-  /// The set goes on reading memory that `data` does not own, and leaves it as it is. Only a sliced
-  /// view is copied, and any matrix under Cosine, whose rows are then scaled to unit length.
-  static PointSet in_row_order(NdArray<T> data, const BuildOptions& options);
+  /// The set takes the points over, and goes on reading memory that they do not own, leaving it as
+  /// it is. Only a sliced view is copied, and a matrix under Cosine, whose rows are then scaled to
+  /// unit length; given points that own their memory are scaled where they are.
+  static PointSet in_row_order(Points<T>& points, const BuildOptions& options);
+
+  /// Makes an `Index`, which is a `PointSet`, from `points` `in_row_order`, and lets
+  /// `complete(index)` do the rest. If that fails, lent points go back to the lender in row order.
+  template <class Index, class Complete>
+  static Index build(Points<T> points, const BuildOptions& options, Complete complete) {
+    Index index{in_row_order(points, options)};
+    try {
+      complete(index);
+    } catch (...) {
+      index.give_back(points);
+      throw;
+    }
+    return index;
+  }
 
   /// The points by position.
   Rows<T> points() const {
@@ -58,6 +99,10 @@ struct PointSet {
   /// A copy of the given rows, or a `ValueError` for one that does not exist. Unlike a search, it
   /// must not run on two threads at once.
   NdArray<double> select_rows(std::span<const std::int64_t> rows) const;
+
+ private:
+  /// Returns the points to a lender whose memory the set has taken, in row order again.
+  void give_back(Points<T>& points);
 };
 
 }  // namespace tamsket

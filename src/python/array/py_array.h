@@ -68,19 +68,22 @@ class PyArray {
     return std::get<NdArray<T>>(data_);
   }
 
-  /// Hands an owned copy of the contents to `build`, and returns what that makes of them. The array
-  /// is consumed only once `build` has succeeded. A `BufferError` while its memory is exported.
+  /// Lends the contents to `build(contents)`, and returns what that makes of them. `build` may take
+  /// them, but if it fails it must leave them as they were, since the array is consumed only once
+  /// `build` has succeeded. A `BufferError` while its memory is exported.
   template <std::floating_point T>
   auto take(auto build) {
-    const NdArray<T>& contents = as<T>();
+    static_cast<void>(as<T>());  // Consumed, or of another type.
     if (open_exports_ > 0) {
       fail(ErrorKind::Buffer, "Cannot take the contents of an Array while its buffer is exported");
     }
     auto placeholder = NdArray<T>::zeros(Shape::d2(0, 0));
-    auto built = build(contents.to_contiguous());
-    // The old contents go last: releasing a NumPy array can run code that looks at this one.
+    NdArray<T>& contents = std::get<NdArray<T>>(data_);
+    auto built = build(contents);
+    // Whatever the build did not take goes last: releasing a NumPy array can run code that looks
+    // at this one.
     alive_ = false;
-    std::swap(std::get<NdArray<T>>(data_), placeholder);
+    std::swap(contents, placeholder);
     return built;
   }
 

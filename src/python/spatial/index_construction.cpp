@@ -23,27 +23,29 @@ using Option = OrDefault<std::string>;
 
 /// Unless told to copy, it shares what the conversion shares.
 auto with_points(const ArrayLike& array, bool copy, auto build) {
-  const auto hand_over = [&](auto points) {
-    return build(copy ? std::move(points).into_owned() : std::move(points));
+  const auto hand_over = [&]<class T>(NdArray<T> points) {
+    return build(Points<T>(copy ? std::move(points).into_owned() : std::move(points)));
   };
   return array.is_f32() ? hand_over(array.into_ndarray<float>())
                         : hand_over(array.into_ndarray<double>());
 }
 
-/// A preserved array shares its memory only if that belongs to NumPy.
+/// A preserved array shares its memory only if that belongs to NumPy. One that is not preserved is
+/// taken as it is, but only by a build that succeeds.
 auto with_points(PyArray& array, bool preserve, auto build) {
   if (preserve) {
-    return array.holds<float>() ? build(array.as<float>().as_view())
-                                : build(array.as<double>().as_view());
+    return array.holds<float>() ? build(Points<float>(array.as<float>().as_view()))
+                                : build(Points<double>(array.as<double>().as_view()));
   }
-  return array.holds<float>() ? array.take<float>(build) : array.take<double>(build);
+  const auto lend = [&]<class T>(NdArray<T>& contents) { return build(Points<T>::lent(contents)); };
+  return array.holds<float>() ? array.take<float>(lend) : array.take<double>(lend);
 }
 
 /// `flag` is `copy` or `preserve_array`, and the `settings` are the index's own.
 template <template <class> class Index>
 PyIndex<Index> build(auto& array, bool flag, BuildOptions options, const auto&... settings) {
-  return with_points(array, flag, [&]<class T>(NdArray<T> points) {
-    return PyIndex<Index>{Index<T>::build(std::move(points), options, settings...)};
+  return with_points(array, flag, [&]<class T>(Points<T> points) {
+    return PyIndex<Index>{Index<T>::build(points, options, settings...)};
   });
 }
 
@@ -82,9 +84,9 @@ PyRPTree rp_tree(Source array, Count leaf_size, Option metric, Option projection
     // For a float64 array, a bad option is reported before the array's being consumed.
     if (array.template holds<double>()) parse_projection_type(*projection, 0);
   }
-  return with_points(array, flag, [&]<class T>(NdArray<T> points) {
-    const ProjectionType type = parse_projection_type(*projection, sparse_density(points));
-    return PyRPTree{RPTree<T>::build(std::move(points), options, type, seed)};
+  return with_points(array, flag, [&]<class T>(Points<T> points) {
+    const ProjectionType type = parse_projection_type(*projection, sparse_density(points.array()));
+    return PyRPTree{RPTree<T>::build(points, options, type, seed)};
   });
 }
 

@@ -83,26 +83,28 @@ void keep_live_rows(AggTree<T>& tree, const Rows<T>& points) {
 }  // namespace
 
 template <class T>
-AggTree<T> AggTree<T>::build(NdArray<T> data, const BuildOptions& options,
+AggTree<T> AggTree<T>::build(Points<T> points, const BuildOptions& options,
                              const AggOptions& density) {
   check_value(density.bandwidth > 0 && std::isfinite(density.bandwidth),
               "bandwidth must be positive and finite, got {}", density.bandwidth);
   check_value(density.atol >= 0, "atol must be zero or positive, got {}", density.atol);
-  PointSet<T> set = PointSet<T>::in_row_order(std::move(data), options);
-  require(set.n_points > 0, "an AggTree needs at least one point");
-
-  AggTree tree{.n_points = set.n_points,
-               .dim = set.dim,
-               .leaf_size = set.leaf_size,
-               .metric = set.metric,
-               .kernel = density.kernel,
-               .bandwidth = density.bandwidth,
-               .atol = density.atol};
-  Builder<T> builder(set);
-  build_recursive(tree.nodes, {0, set.n_points},
-                  [&](AggNode<T>& node) { return make_node(tree, builder, node); });
-  keep_live_rows(tree, set.points());
-  tree.indices = std::move(set.indices);
+  AggTree tree;
+  // The points are arranged in a set of their own, of which the tree keeps only some.
+  PointSet<T>::template build<PointSet<T>>(points, options, [&](PointSet<T>& set) {
+    require(set.n_points > 0, "an AggTree needs at least one point");
+    tree = {.n_points = set.n_points,
+            .dim = set.dim,
+            .leaf_size = set.leaf_size,
+            .metric = set.metric,
+            .kernel = density.kernel,
+            .bandwidth = density.bandwidth,
+            .atol = density.atol};
+    Builder<T> builder(set);
+    build_recursive(tree.nodes, {0, set.n_points},
+                    [&](AggNode<T>& node) { return make_node(tree, builder, node); });
+    keep_live_rows(tree, set.points());
+    tree.indices = std::move(set.indices);
+  });
   return tree;
 }
 

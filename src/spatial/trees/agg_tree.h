@@ -55,7 +55,7 @@ struct AggTree {
   double atol = 0;
 
   /// Requires at least one point, and that no coordinate is NaN unless there is only one.
-  static AggTree build(NdArray<T> data, const BuildOptions& options, const AggOptions& density);
+  static AggTree build(Points<T> points, const BuildOptions& options, const AggOptions& density);
 
   std::span<const T> center(std::size_t node) const { return {centers.data() + node * dim, dim}; }
 

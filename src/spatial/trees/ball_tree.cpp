@@ -45,11 +45,11 @@ struct MakeBallNode {
 }  // namespace
 
 template <class T>
-BallTree<T> BallTree<T>::build(NdArray<T> data, const BuildOptions& options) {
-  BallTree tree{PointSet<T>::in_row_order(std::move(data), options)};
-  reserve_pool(tree.centers, tree, tree.dim);
-  grow<T>(tree, MakeBallNode<T>{});
-  return tree;
+BallTree<T> BallTree<T>::build(Points<T> points, const BuildOptions& options) {
+  return PointSet<T>::template build<BallTree>(points, options, [](BallTree& tree) {
+    reserve_pool(tree.centers, tree, tree.dim);
+    grow<T>(tree, MakeBallNode<T>{});
+  });
 }
 
 template struct BallTree<double>;

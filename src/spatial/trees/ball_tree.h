@@ -23,7 +23,7 @@ struct BallTree : PointSet<T> {
   std::vector<T> centers{};
 
   /// Requires that no coordinate is NaN, unless the points fit in one leaf.
-  static BallTree build(NdArray<T> data, const BuildOptions& options);
+  static BallTree build(Points<T> points, const BuildOptions& options);
 
   std::span<const T> center(std::size_t node) const {
     return {centers.data() + node * this->dim, this->dim};

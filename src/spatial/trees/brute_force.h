@@ -16,12 +16,12 @@ struct BruteForce : PointSet<T> {
   std::vector<BFNode> nodes{};
 
   /// The leaf size of the `options` is replaced by the number of points.
-  static BruteForce build(NdArray<T> data, const BuildOptions& options) {
-    BruteForce index{PointSet<T>::in_row_order(std::move(data), options)};
-    index.nodes = {{{0, index.n_points}}};
-    index.leaf_size = index.n_points;
-    index.data_is_reordered = true;
-    return index;
+  static BruteForce build(Points<T> points, const BuildOptions& options) {
+    return PointSet<T>::template build<BruteForce>(points, options, [](BruteForce& index) {
+      index.nodes = {{{0, index.n_points}}};
+      index.leaf_size = index.n_points;
+      index.data_is_reordered = true;
+    });
   }
 };
 

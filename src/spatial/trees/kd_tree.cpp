@@ -65,11 +65,11 @@ std::optional<std::size_t> make_node(KDTree<T>& tree, Builder<T>& builder, KDNod
 }  // namespace
 
 template <class T>
-KDTree<T> KDTree<T>::build(NdArray<T> data, const BuildOptions& options) {
-  KDTree tree{PointSet<T>::in_row_order(std::move(data), options)};
-  reserve_pool(tree.boxes, tree, 2 * tree.dim);
-  grow<T>(tree, make_node<T>);
-  return tree;
+KDTree<T> KDTree<T>::build(Points<T> points, const BuildOptions& options) {
+  return PointSet<T>::template build<KDTree>(points, options, [](KDTree& tree) {
+    reserve_pool(tree.boxes, tree, 2 * tree.dim);
+    grow<T>(tree, make_node<T>);
+  });
 }
 
 template struct KDTree<double>;

@@ -25,7 +25,7 @@ struct KDTree : PointSet<T> {
   std::vector<T> boxes{};
 
   /// Requires that no node that is split has a NaN on its axis.
-  static KDTree build(NdArray<T> data, const BuildOptions& options);
+  static KDTree build(Points<T> points, const BuildOptions& options);
 
   /// Rounding cannot lift these bounds above a point's distance: each of their terms is at most the
   /// point's, and the terms are added in the same order.

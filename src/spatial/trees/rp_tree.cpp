@@ -58,13 +58,13 @@ T bound_across(const RPTree<T>& tree, const ProjectionDirection& direction, cons
 }  // namespace
 
 template <class T>
-RPTree<T> RPTree<T>::build(NdArray<T> data, const BuildOptions& options,
+RPTree<T> RPTree<T>::build(Points<T> points, const BuildOptions& options,
                            ProjectionType projection_type, std::uint64_t seed) {
-  RPTree tree{PointSet<T>::in_row_order(std::move(data), options)};
-  tree.projection_type = projection_type;
-  tree.rng = Generator::from_seed(seed);
-  grow<double>(tree, rp_split<T>);
-  return tree;
+  return PointSet<T>::template build<RPTree>(points, options, [&](RPTree& tree) {
+    tree.projection_type = projection_type;
+    tree.rng = Generator::from_seed(seed);
+    grow<double>(tree, rp_split<T>);
+  });
 }
 
 template <class T>

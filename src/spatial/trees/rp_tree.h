@@ -26,7 +26,7 @@ struct RPTree : PointSet<T> {
   Generator rng{};
 
   /// Requires that no point projects to NaN.
-  static RPTree build(NdArray<T> data, const BuildOptions& options, ProjectionType projection_type,
+  static RPTree build(Points<T> points, const BuildOptions& options, ProjectionType projection_type,
                       std::uint64_t seed);
 
   /// The near child's bound is 0. The far child's estimated bound is the squared distance to the

@@ -85,13 +85,13 @@ class MakeVPNode {
 }  // namespace
 
 template <class T>
-VPTree<T> VPTree<T>::build(NdArray<T> data, const BuildOptions& options,
+VPTree<T> VPTree<T>::build(Points<T> points, const BuildOptions& options,
                            VantagePointSelection selection_method) {
-  VPTree tree{PointSet<T>::in_row_order(std::move(data), options)};
-  tree.selection_method = selection_method;
-  reserve_pool(tree.centers, tree, tree.dim);
-  grow<T>(tree, MakeVPNode<T>{});
-  return tree;
+  return PointSet<T>::template build<VPTree>(points, options, [&](VPTree& tree) {
+    tree.selection_method = selection_method;
+    reserve_pool(tree.centers, tree, tree.dim);
+    grow<T>(tree, MakeVPNode<T>{});
+  });
 }
 
 template struct VPTree<double>;

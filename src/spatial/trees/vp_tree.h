@@ -43,7 +43,7 @@ struct VPTree : PointSet<T> {
   std::vector<T> centers{};
   VantagePointSelection selection_method{};
 
-  static VPTree build(NdArray<T> data, const BuildOptions& options,
+  static VPTree build(Points<T> points, const BuildOptions& options,
                       VantagePointSelection selection_method);
 
   std::span<const T> center(std::size_t node) const {
