@@ -114,17 +114,27 @@ def test_a_descriptor_whose_name_is_gone_is_written_though_other_links_remain(ol
 
 def test_errors(tmp_path):
     (tmp_path / "loop").symlink_to("loop")
-    for call in (INDEX.save, INDEX.load):
-        for name, message in {
-            "missing/index": r"No such file or directory \(os error 2\)",
-            ".": r"Is a directory \(os error 21\)",
-            "loop": r"Too many levels of symbolic links \(os error \d+\)",
-            "a\0b": "file name contained an unexpected NUL byte",
-        }.items():
+    (tmp_path / "file").write_bytes(STATE)
+    (tmp_path / "to_missing_folder").symlink_to("missing/")
+    is_a_directory = r"Is a directory \(os error 21\)"
+    shared = {
+        "missing/index": r"No such file or directory \(os error 2\)",
+        "missing/index/": r"No such file or directory \(os error 2\)",
+        ".": is_a_directory,
+        "./": is_a_directory,
+        "loop": r"Too many levels of symbolic links \(os error \d+\)",
+        "a\0b": "file name contained an unexpected NUL byte",
+    }
+    # Save reports what creating the name would: a name that ends in a slash is a directory's.
+    save_only = dict.fromkeys(["missing/", "file/", "to_missing_folder"], is_a_directory)
+    for call, cases in ((INDEX.save, shared | save_only), (INDEX.load, shared)):
+        for name, message in cases.items():
             with pytest.raises(ValueError, match=f"^{message}$"):
                 call(f"{tmp_path}/{name}")
         with pytest.raises(TypeError, match="argument 'path'"):
             call(tmp_path / "index")
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["file", "loop", "to_missing_folder"]
+    assert (tmp_path / "file").read_bytes() == STATE
     with pytest.raises(ValueError, match="^Empty file$"):
         spatial.KDTree.load(os.devnull)
     with pytest.raises(ValueError, match="^IO error while reading marker"):

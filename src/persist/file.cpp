@@ -43,12 +43,17 @@ auto checked(auto call) {
   return result;
 }
 
+/// The system would read a name only up to its first NUL, which may lead to another file.
+void check_name(const std::string& path) {
+  check_value(path.find('\0') == std::string::npos, "file name contained an unexpected NUL byte");
+}
+
 class File {
  public:
   /// Fails unless the file opens, or gives nothing if the reason is the error number `tolerated`.
   static std::optional<File> open(const std::string& path, int flags, int tolerated = 0,
                                   mode_t mode = kNewFileMode) {
-    check_value(path.find('\0') == std::string::npos, "file name contained an unexpected NUL byte");
+    check_name(path);
     const int descriptor =
         uninterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
     if (descriptor >= 0) return File(descriptor);
@@ -172,22 +177,35 @@ void replace_file(const fs::path& target, const Status* old, std::string_view by
   }
 }
 
+/// For what is written where it stands rather than replaced.
+void write_through(File file, std::string_view bytes) {
+  file.write_all(bytes);
+  file.close();
+}
+
 }  // namespace
 
 std::string read_file(const std::string& path) { return File::open(path, O_RDONLY)->read_to_end(); }
 
 void write_file(const std::string& path, std::string_view bytes) {
+  check_name(path);
+  const fs::path target = follow_links(path);
+  // Only a directory can have a name that ends in a slash, so there is no file to replace, and
+  // opening the name as if to create it lets the system say why it cannot be written.
+  if (!target.has_filename()) {
+    return write_through(*File::open(path, O_WRONLY | O_CREAT | O_TRUNC), bytes);
+  }
+
   // Opening the file, without truncating it, leaves it to the system to say who may write it.
   std::optional<File> existing = File::open(path, O_WRONLY, ENOENT);
-  if (!existing) return replace_file(follow_links(path), nullptr, bytes);
+  if (!existing) return replace_file(target, nullptr, bytes);
 
   const Status old = existing->status();
   if (S_ISREG(old.st_mode)) {
-    if (!is_nameless(path)) return replace_file(follow_links(path), &old, bytes);
+    if (!is_nameless(path)) return replace_file(target, &old, bytes);
     existing->truncate();
   }
-  existing->write_all(bytes);
-  existing->close();
+  write_through(std::move(*existing), bytes);
 }
 
 }  // namespace tamsket::persist
