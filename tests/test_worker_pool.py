@@ -36,23 +36,36 @@ def test_results_do_not_depend_on_the_number_of_workers():
     assert results[0] == results[1] == results[2]
 
 
+PROCESSORS = "as many as the usable processors"
+TREES = 16  # in each forest that FIT makes, and so the most threads that it can use
+
+
 @pytest.mark.skipif(sys.platform != "linux", reason="counts threads in /proc")
 @pytest.mark.parametrize(
     ("settings", "expected"),
     [
         ({"TAMSKET_NUM_THREADS": "3", "OMP_NUM_THREADS": "5"}, 3),
-        ({"TAMSKET_NUM_THREADS": "0", "OMP_NUM_THREADS": "5,2"}, 5),
-        ({"TAMSKET_NUM_THREADS": "4 or so", "OMP_NUM_THREADS": "-2"}, 1),
+        ({"TAMSKET_NUM_THREADS": "0", "OMP_NUM_THREADS": "5,2"}, PROCESSORS),
+        ({"TAMSKET_NUM_THREADS": "4 or so", "OMP_NUM_THREADS": "-2"}, PROCESSORS),
+        ({"TAMSKET_NUM_THREADS": "0", "OMP_NUM_THREADS": "2"}, PROCESSORS),
+        ({"TAMSKET_NUM_THREADS": "-2", "OMP_NUM_THREADS": "2"}, PROCESSORS),
+        ({"TAMSKET_NUM_THREADS": "3,5", "OMP_NUM_THREADS": "2"}, 2),
+        ({"TAMSKET_NUM_THREADS": "", "OMP_NUM_THREADS": "2"}, 2),
+        ({"TAMSKET_NUM_THREADS": "9" * 30, "OMP_NUM_THREADS": "2"}, TREES),
+        ({"OMP_NUM_THREADS": "2,5"}, PROCESSORS),
+        ({}, PROCESSORS),
     ],
 )
 def test_size_comes_from_the_environment_and_then_the_usable_processors(settings, expected):
+    # Three processors, where there are so many, tell the processors from every other count here.
     script = """
-os.sched_setaffinity(0, [min(os.sched_getaffinity(0))])
+os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:3])
 others = len(os.listdir("/proc/self/task")) - 1
 fit()
-print(len(os.listdir("/proc/self/task")) - others)
+print(len(os.listdir("/proc/self/task")) - others, len(os.sched_getaffinity(0)))
 """
-    assert int(*run(script, **settings)) == expected
+    threads, processors = map(int, run(script, **settings))
+    assert threads == (processors if expected is PROCESSORS else expected)
 
 
 def test_a_child_forked_after_first_use_works_and_exits():

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace tamsket {
@@ -19,17 +20,6 @@ namespace {
 
 /// Keeps a mistyped setting from using up the threads of the whole machine.
 constexpr std::size_t kMaxWorkers = 1024;
-
-std::optional<std::size_t> count_from_environment(const char* name) {
-  const char* setting = std::getenv(name);
-  if (setting == nullptr) return std::nullopt;
-  std::string_view text(setting);
-  text = text.substr(0, text.find(','));  // OpenMP allows a list, the outermost level first.
-  std::size_t count = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (parsed.ptr != text.data() + text.size() || count == 0) return std::nullopt;
-  return count;
-}
 
 std::size_t usable_processors() {
 #ifdef __linux__
@@ -39,6 +29,24 @@ std::size_t usable_processors() {
   }
 #endif
   return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+/// What the variable `name` asks for, if it holds a whole number: that many threads if it is
+/// positive, and otherwise the processors. A number too large to read is simply large.
+std::optional<std::size_t> count_from_environment(const char* name) {
+  const char* setting = std::getenv(name);
+  if (setting == nullptr) return std::nullopt;
+  std::string_view digits(setting);
+  const bool negative = digits.starts_with('-');
+  if (negative) digits.remove_prefix(1);
+  std::size_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error == std::errc::invalid_argument || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  if (negative) return usable_processors();
+  if (error == std::errc::result_out_of_range) return kMaxWorkers;
+  return count > 0 ? count : usable_processors();
 }
 
 std::size_t requested_workers() {

@@ -11,8 +11,10 @@ namespace tamsket {
 
 /// The most threads that share one loop, the calling thread included; at least 1.
 ///
-/// Settled at the first call, by the first of these that gives a positive number: the environment
-/// variable TAMSKET_NUM_THREADS, OMP_NUM_THREADS, the processors that the process may use.
+/// Settled at the first call, by the environment variable TAMSKET_NUM_THREADS, or by
+/// OMP_NUM_THREADS if that is missing or not a whole number: a positive number is the count, capped
+/// at 1024, and 0 or a negative number asks for the processors that the process may use, as does
+/// having neither.
 std::size_t worker_count();
 
 /// One piece of a parallel loop: the indices from `begin` up to, but not including, `end`.
