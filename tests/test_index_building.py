@@ -240,9 +240,10 @@ def test_an_array_is_consumed_only_by_a_build_that_succeeds(rng, cls, dtype):
 
 @pytest.mark.parametrize("cls", [KDTree, BallTree, RPTree, AggTree])
 @pytest.mark.parametrize("metric", ["euclidean", "cosine"])
-def test_a_build_that_fails_gives_back_what_it_took(rng, cls, metric):
+@pytest.mark.parametrize("dtype", FLOATS)
+def test_a_build_that_fails_gives_back_what_it_took(rng, cls, metric, dtype):
     # Far wider than high, so that a k-d tree meets the NaN only when most rows have moved.
-    points = rng.uniform(size=(3000, 2)) * [100, 1]
+    points = (rng.uniform(size=(3000, 2)) * [100, 1]).astype(dtype)
     points[1234, 1] = math.nan
     for storage in STORAGES:
         array = make(points, storage)

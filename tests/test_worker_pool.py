@@ -50,6 +50,7 @@ TREES = 16  # in each forest that FIT makes, and so the most threads that it can
         ({"TAMSKET_NUM_THREADS": "0", "OMP_NUM_THREADS": "2"}, PROCESSORS),
         ({"TAMSKET_NUM_THREADS": "-2", "OMP_NUM_THREADS": "2"}, PROCESSORS),
         ({"TAMSKET_NUM_THREADS": "3,5", "OMP_NUM_THREADS": "2"}, 2),
+        ({"TAMSKET_NUM_THREADS": "+3", "OMP_NUM_THREADS": "2"}, 3),
         ({"TAMSKET_NUM_THREADS": "", "OMP_NUM_THREADS": "2"}, 2),
         ({"TAMSKET_NUM_THREADS": "9" * 30, "OMP_NUM_THREADS": "2"}, TREES),
         ({"OMP_NUM_THREADS": "2,5"}, PROCESSORS),

@@ -13,8 +13,8 @@ std::string read_file(const std::string& path);
 /// The bytes go to a new file in the same directory, which is synced and then renamed over the old
 /// one. A symbolic link is followed. An existing file must be writable, and its successor gets its
 /// permission bits and, where the process may give them, its owner and group. Whatever is not a
-/// regular file, such as a pipe or a device, is written directly, and a name that ends in a slash
-/// is opened as if to create it, which the system refuses.
+/// regular file, such as a pipe or a device, is written directly, and a name that ends in a slash,
+/// or a link to one, is opened as if to create it, which the system refuses.
 void write_file(const std::string& path, std::string_view bytes);
 
 }  // namespace tamsket::persist

@@ -27,11 +27,13 @@ struct PointSet;
 
 /// The points of a new index, which takes them over. They may also be lent: then the index takes
 /// them only if it is built, and a build that fails leaves them as they were.
+///
+/// It refers to a matrix that must outlive it, so it is made as the argument of a build.
 template <class T>
 class Points {
  public:
   /// Points that the index may use up, even if its build fails.
-  Points(NdArray<T>&& given) : array_(given) {}  // NOLINT(*-explicit-*): a plain matrix will do
+  explicit Points(NdArray<T>&& given) : array_(given) {}
   /// Points that must come through a failed build unchanged.
   static Points lent(NdArray<T>& array) { return Points(array, true); }
 
@@ -67,13 +69,6 @@ struct PointSet {
   /// The inverse of `indices`: empty until `select_rows` first needs it.
   mutable std::vector<std::size_t> positions{};
 
-  /// The start of every build: each point at the position of its row. Requires a 2-D matrix.
-  ///
-  /// The set takes the points over, and goes on reading memory that they do not own, leaving it as
-  /// it is. Only a sliced view is copied, and a matrix under Cosine, whose rows are then scaled to
-  /// unit length; given points that own their memory are scaled where they are.
-  static PointSet in_row_order(Points<T>& points, const BuildOptions& options);
-
   /// Makes an `Index`, which is a `PointSet`, from `points` `in_row_order`, and lets
   /// `complete(index)` do the rest. If that fails, lent points go back to the lender in row order.
   template <class Index, class Complete>
@@ -101,6 +96,13 @@ struct PointSet {
   NdArray<double> select_rows(std::span<const std::int64_t> rows) const;
 
  private:
+  /// The start of every build: each point at the position of its row. Requires a 2-D matrix.
+  ///
+  /// The set takes the points over, and goes on reading memory that they do not own, leaving it as
+  /// it is. Only a sliced view is copied, and a matrix under Cosine, whose rows are then scaled to
+  /// unit length; given points that own their memory are scaled where they are.
+  static PointSet in_row_order(Points<T>& points, const BuildOptions& options);
+
   /// Returns the points to a lender whose memory the set has taken, in row order again.
   void give_back(Points<T>& points);
 };

@@ -38,7 +38,7 @@ std::optional<std::size_t> count_from_environment(const char* name) {
   if (setting == nullptr) return std::nullopt;
   std::string_view digits(setting);
   const bool negative = digits.starts_with('-');
-  if (negative) digits.remove_prefix(1);
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
   std::size_t count = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (error == std::errc::invalid_argument || end != digits.data() + digits.size()) {
