@@ -45,6 +45,10 @@ class Storage {
   static Storage zeroed(std::size_t size) {
     return Storage(allocate_zeroed(size, sizeof(T)), size);
   }
+  /// Takes over a block that has grown to `size` elements at least.
+  static Storage adopt(GrowingBlock block, std::size_t size) {
+    return Storage(std::move(block).release(), size);
+  }
 
   Storage(Storage&&) noexcept = default;
   Storage& operator=(Storage&&) noexcept = default;

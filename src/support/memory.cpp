@@ -34,10 +34,15 @@ std::size_t byte_count(std::size_t count, std::size_t item_size) {
   return std::max<std::size_t>(checked_multiply(count, item_size), 1);
 }
 
-std::shared_ptr<void> adopt(void* block, std::size_t bytes) {
+/// Fails unless `block` is there, and says how its pages should be mapped.
+void* check_block(void* block, std::size_t bytes) {
   if (block == nullptr) throw std::bad_alloc();
   if (bytes >= 2 * kHugePage) prefer_huge_pages(block, bytes);
-  return {block, [](void* memory) { std::free(memory); }};
+  return block;
+}
+
+std::shared_ptr<void> adopt(void* block, std::size_t bytes) {
+  return {check_block(block, bytes), [](void* memory) { std::free(memory); }};
 }
 
 }  // namespace
@@ -51,6 +56,24 @@ std::shared_ptr<void> allocate_zeroed(std::size_t count, std::size_t item_size) 
   const std::size_t bytes = byte_count(count, item_size);
   return adopt(std::calloc(bytes, 1), bytes);
 }
+
+GrowingBlock::GrowingBlock(std::size_t item_size) : item_size_(item_size) {}
+
+void* GrowingBlock::grow(std::size_t count) {
+  const std::size_t bytes = byte_count(count, item_size_);
+  void* const block = block_.release();
+  void* const grown = std::realloc(block, bytes);
+  // If that fails, the old block is still there, to be freed with this.
+  block_.reset(grown == nullptr ? block : grown);
+  return check_block(grown, bytes);
+}
+
+std::shared_ptr<void> GrowingBlock::release() && {
+  if (block_ == nullptr) grow(0);
+  return std::move(block_);
+}
+
+void GrowingBlock::Free::operator()(void* block) const { std::free(block); }
 
 void prefault(void* block, std::size_t bytes) {
   if (bytes < kHugePage) return;
