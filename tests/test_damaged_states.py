@@ -136,17 +136,39 @@ def address_space_to_spare(size):
         resource.setrlimit(resource.RLIMIT_AS, limits)
 
 
+# An array of 2 ^ 32 - 1 elements, and what stands before and after that length in a KDTree's state.
+FORGED_LENGTH = b"\xdd\xff\xff\xff\xff"
+FORGED_LISTS = {
+    "nodes": (b"\x98", b""),
+    "pool of boxes": (b"\x98", b"\x98\0\0\xc0\xc0\0\0\x91\0\x91\0"),  # after one node
+    "bbox_min": (b"\x98\x91\x98\0\0\xc0\xc0\0\0", b""),
+    "indices": (b"\x98\x90", b""),
+    "storage": (b"\x98\x90\x90\x93\x91\x90\x90", b""),
+}
+
+
 @pytest.mark.skipif(sys.platform != "linux", reason="measures the address space through /proc")
+@pytest.mark.parametrize("tag", [b"\0", b"\1"], ids=["float64", "float32"])
+@pytest.mark.parametrize("where", FORGED_LISTS)
 @pytest.mark.parametrize(
-    "opening",
-    [
-        b"\x98",  # nodes
-        b"\x98\x91\x98\0\0\xc0\xc0\0\0",  # bbox_min
-        b"\x98\x90",  # indices
-        b"\x98\x90\x90\x93\x91\x90\x90",  # storage
-    ],
+    ("filler", "message"),
+    # Nil is no element of any of these lists, so the reader stops at the first byte of the filler.
+    [(b"", "IO error"), (b"\xc0" * 2**26, "invalid type: unit value")],
+    ids=["nothing", "filler"],
 )
-def test_a_forged_length_allocates_nothing_large(opening):
-    # Four thousand million elements would take 32 GB and more.
-    with address_space_to_spare(2**30), pytest.raises(ValueError, match="IO error"):
-        restore("KDTree", b"\0" + opening + b"\xdd\xff\xff\xff\xff")
+def test_a_forged_length_allocates_nothing_large(tag, where, filler, message):
+    # Four thousand million elements would take 32 GB and more, and room for an element to each byte
+    # of the filler as much as 512 MiB.
+    before, after = FORGED_LISTS[where]
+    state = tag + before + FORGED_LENGTH + after + filler
+    with address_space_to_spare(200 * 2**20), pytest.raises(ValueError, match=message):
+        restore("KDTree", state)
+
+
+@pytest.mark.skipif(sys.platform != "linux", reason="measures the address space through /proc")
+def test_elements_that_arrive_may_still_take_more_memory_than_there_is():
+    # Zero is a float64 of one byte, so 64 MiB of them would be 512 MiB of points.
+    before, _ = FORGED_LISTS["storage"]
+    state = b"\0" + before + FORGED_LENGTH + b"\0" * 2**26
+    with address_space_to_spare(200 * 2**20), pytest.raises(MemoryError):
+        restore("KDTree", state)

@@ -55,6 +55,15 @@ def test_every_state_that_can_be_written_loads(name, rng):
         assert restore(name, state).__getstate__() == state
 
 
+@pytest.mark.parametrize("dtype", FLOATS)
+def test_lists_longer_than_the_room_made_for_them_in_advance(dtype, rng):
+    # Nodes, indices, points and boxes each pass the first mebibyte; in float64 the points and the
+    # boxes also pass the eight that follow it.
+    points = rng.normal(size=(150_000, 8)).astype(dtype)
+    state = spatial.KDTree(points, leaf_size=4).__getstate__()
+    assert restore("KDTree", state).__getstate__() == state
+
+
 def test_a_restored_index_owns_its_points_and_replaces_all_that_was_there(rng):
     points = rng.normal(size=(9, 2))
     expected = points.tolist()

@@ -1,7 +1,6 @@
 /// The saved form of an array: its shape, its strides, and its elements as one list.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -29,14 +28,17 @@ void encode(Writer& writer, const NdArray<T>& array) {
 template <class T>
 void decode(Reader& reader, Storage<T>& storage) {
   decode_list(reader, [&](Reader& elements, std::size_t count) {
-    // An element takes a byte at least, so a false count ends the input before it fills this.
-    storage = Storage<T>::uninitialized(std::min(count, elements.remaining()));
-    T* const out = storage.as_mutable_slice().data();
-    prefault(out, std::min(storage.size() * sizeof(T), elements.remaining()));
-    for (std::size_t i = 0; i < count; ++i) {
-      const T element = elements.read_float<T>();
-      out[i] = element;
+    GrowingBlock block(sizeof(T));
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t room = next_room<T>(i, count);
+      T* const out = static_cast<T*>(block.grow(room));
+      prefault_room(out + i, room - i, elements);
+      for (; i < room; ++i) {
+        const T element = elements.read_float<T>();
+        out[i] = element;
+      }
     }
+    storage = Storage<T>::adopt(std::move(block), count);
   });
 }
 

@@ -59,19 +59,62 @@ void decode_list(Reader& reader, DecodeElements decode_elements,
   }
 }
 
-/// Makes room for `count` items, but in no more memory than the rest of the input takes.
+/// A list reader makes room for elements before they arrive, but for no more than this much,
+/// whatever length the list claims. Once they fill it, the room grows to `kRoomOnceFull`, and then
+/// to twice what has arrived. So a false length costs memory only in proportion to the elements
+/// that the input really holds, and the reader fails at the end of the input, as with a true one.
+inline constexpr std::size_t kRoomInAdvance = std::size_t{1} << 20;
+
+/// A list of up to this much is moved once at most while its room grows.
+inline constexpr std::size_t kRoomOnceFull = std::size_t{8} << 20;
+
+/// How many `T`s to make room for, when `present` elements of a list that claims `count` fill the
+/// room there is. A list that outgrows its claim grows all the same.
 template <class T>
-void reserve_within_input(std::vector<T>& items, std::size_t count, const Reader& reader) {
-  items.reserve(std::min(count, reader.remaining() / sizeof(T)));
-  prefault(items.data(), items.capacity() * sizeof(T));
+std::size_t next_room(std::size_t present, std::size_t count) {
+  constexpr std::size_t kFirst = kRoomInAdvance / sizeof(T);
+  const std::size_t room =
+      present < kFirst ? kFirst : std::max(2 * present, kRoomOnceFull / sizeof(T));
+  return present < count ? std::min(count, room) : room;
+}
+
+/// Has the pages mapped of new room for `room` items at `first`, as far as the rest of the input
+/// could fill them.
+template <class T>
+void prefault_room(T* first, std::size_t room, const Reader& reader) {
+  prefault(first, std::min(room * sizeof(T), reader.remaining()));
+}
+
+/// Moves the items into room for `room`. The pages of the new room are mapped before the items
+/// are copied there, which costs less than the faults that the copy would take.
+template <class T>
+void grow_room(std::vector<T>& items, std::size_t room, const Reader& reader) {
+  std::vector<T> larger;
+  larger.reserve(room);
+  prefault_room(larger.data(), room, reader);
+  larger.insert(larger.end(), items.begin(), items.end());
+  items.swap(larger);
+}
+
+/// Makes room in `items` for `extra` more, of a list that claims `count` in all.
+template <class T>
+void make_room(std::vector<T>& items, std::size_t count, const Reader& reader,
+               std::size_t extra = 1) {
+  const std::size_t needed = items.size() + extra;
+  if (needed > items.capacity()) {
+    grow_room(items, std::max(needed, next_room<T>(items.size(), count)), reader);
+  }
 }
 
 template <class T>
 void decode(Reader& reader, std::vector<T>& list) {
   decode_list(reader, [&](Reader& elements, std::size_t count) {
     list.clear();
-    if (count > list.capacity()) reserve_within_input(list, count, elements);
-    for (std::size_t i = 0; i < count; ++i) decode(elements, list.emplace_back());
+    while (list.size() < count) {
+      make_room(list, count, elements);
+      const std::size_t room = std::min(count, list.capacity());
+      while (list.size() < room) decode(elements, list.emplace_back());
+    }
   });
 }
 

@@ -72,17 +72,18 @@ void encode(Writer& writer,
 template <class Geometry, class Nodes, class T, class NodeRecord>
 void decode(Reader& reader, const NodeList<Geometry, Nodes, std::vector<T>, NodeRecord>& list) {
   decode_list(reader, [&](Reader& elements, std::size_t count) {
-    reserve_within_input(list.nodes, count, elements);
     std::array<std::vector<T>, Geometry::kLists> lists;
     std::size_t dim = 0;
+    std::size_t pool_size = 0;
     bool is_ragged = false;
     for (std::size_t i = 0; i < count; ++i) {
+      make_room(list.nodes, count, elements);
       decode(elements, list.node_record(list.nodes.emplace_back(), lists));
       if (i == 0) {
         dim = lists[0].size();
-        reserve_within_input(list.pool, try_multiply(count * Geometry::kLists, dim).value_or(0),
-                             elements);
+        pool_size = try_multiply(count * Geometry::kLists, dim).value_or(0);
       }
+      make_room(list.pool, pool_size, elements, Geometry::kLists * dim);
       for (const std::vector<T>& coordinates : lists) {
         is_ragged |= coordinates.size() != dim;
         list.pool.insert(list.pool.end(), coordinates.begin(), coordinates.end());
