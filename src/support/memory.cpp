@@ -13,6 +13,8 @@ namespace tamsket {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+/// Below this, the faults cost less than the call that would spare them.
+constexpr std::size_t kWorthPrefaulting = std::size_t{64} << 10;
 
 /// Gives the system `advice` on the pages of `page_size` that lie wholly within a block.
 [[maybe_unused]] void advise_whole_pages(void* block, std::size_t bytes, std::size_t page_size,
@@ -76,7 +78,7 @@ std::shared_ptr<void> GrowingBlock::release() && {
 void GrowingBlock::Free::operator()(void* block) const { std::free(block); }
 
 void prefault(void* block, std::size_t bytes) {
-  if (bytes < kHugePage) return;
+  if (bytes < kWorthPrefaulting) return;
   prefer_huge_pages(block, bytes);
 #ifdef MADV_POPULATE_WRITE
   advise_whole_pages(block, bytes, sysconf(_SC_PAGESIZE), MADV_POPULATE_WRITE);

@@ -39,8 +39,8 @@ class GrowingBlock {
   std::unique_ptr<void, Free> block_;
 };
 
-/// Has the system map a large block all at once, which costs less than a fault for each of its
-/// pages. Only a hint, for memory that is about to be written from end to end.
+/// Has the system map a block of many pages all at once, which costs less than a fault for each
+/// of them. Only a hint, for memory that is about to be written from end to end.
 void prefault(void* block, std::size_t bytes);
 
 /// Whether a `T` may be read at `address`.
