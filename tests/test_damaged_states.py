@@ -161,7 +161,7 @@ def test_a_forged_length_allocates_nothing_large(tag, where, filler, message):
     # of the filler as much as 512 MiB.
     before, after = FORGED_LISTS[where]
     state = tag + before + FORGED_LENGTH + after + filler
-    with address_space_to_spare(200 * 2**20), pytest.raises(ValueError, match=message):
+    with address_space_to_spare(32 * 2**20), pytest.raises(ValueError, match=message):
         restore("KDTree", state)
 
 

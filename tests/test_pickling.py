@@ -56,12 +56,13 @@ def test_every_state_that_can_be_written_loads(name, rng):
 
 
 @pytest.mark.parametrize("dtype", FLOATS)
-def test_lists_longer_than_the_room_made_for_them_in_advance(dtype, rng):
+@pytest.mark.parametrize("name", ["KDTree", "RPTree"])
+def test_lists_longer_than_the_room_made_for_them_in_advance(name, dtype, rng):
     # Nodes, indices, points and boxes each pass the first mebibyte; in float64 the points and the
-    # boxes also pass the eight that follow it.
+    # boxes also pass 8 MiB. The nodes of a random-projection tree hold lists of their own.
     points = rng.normal(size=(150_000, 8)).astype(dtype)
-    state = spatial.KDTree(points, leaf_size=4).__getstate__()
-    assert restore("KDTree", state).__getstate__() == state
+    state = getattr(spatial, name)(points, leaf_size=4).__getstate__()
+    assert restore(name, state).__getstate__() == state
 
 
 def test_a_restored_index_owns_its_points_and_replaces_all_that_was_there(rng):

@@ -10,6 +10,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,11 +62,12 @@ void decode_list(Reader& reader, DecodeElements decode_elements,
 
 /// A list reader makes room for elements before they arrive, but for no more than this much,
 /// whatever length the list claims. Once they fill it, the room grows to `kRoomOnceFull`, and then
-/// to twice what has arrived. So a false length costs memory only in proportion to the elements
-/// that the input really holds, and the reader fails at the end of the input, as with a true one.
+/// to twice what has arrived. So a false length costs at most that much address space beyond what
+/// the elements that really arrive take, and the reader fails where the input ends.
 inline constexpr std::size_t kRoomInAdvance = std::size_t{1} << 20;
 
-/// A list of up to this much is moved once at most while its room grows.
+/// A list of up to this much is moved once at most while its room grows. Of this room, no more is
+/// touched than the rest of the input could fill.
 inline constexpr std::size_t kRoomOnceFull = std::size_t{8} << 20;
 
 /// How many `T`s to make room for, when `present` elements of a list that claims `count` fill the
@@ -78,21 +80,22 @@ std::size_t next_room(std::size_t present, std::size_t count) {
   return present < count ? std::min(count, room) : room;
 }
 
-/// Has the pages mapped of new room for `room` items at `first`, as far as the rest of the input
-/// could fill them.
+/// Has the pages mapped of room for `room` items at `first`, but of no more bytes than the input
+/// has left, so that a false length has no memory committed for it.
 template <class T>
 void prefault_room(T* first, std::size_t room, const Reader& reader) {
   prefault(first, std::min(room * sizeof(T), reader.remaining()));
 }
 
 /// Moves the items into room for `room`. The pages of the new room are mapped before the items
-/// are copied there, which costs less than the faults that the copy would take.
+/// are moved there, which costs less than the faults that the move would take.
 template <class T>
 void grow_room(std::vector<T>& items, std::size_t room, const Reader& reader) {
   std::vector<T> larger;
   larger.reserve(room);
   prefault_room(larger.data(), room, reader);
-  larger.insert(larger.end(), items.begin(), items.end());
+  larger.insert(larger.end(), std::make_move_iterator(items.begin()),
+                std::make_move_iterator(items.end()));
   items.swap(larger);
 }
 
