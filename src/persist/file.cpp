@@ -142,11 +142,12 @@ fs::path follow_links(fs::path path) {
   fail_with_os_error(ELOOP);
 }
 
-/// Whether `path` leads through /dev/fd to a file that has no name under which to replace it. A
-/// link count of 0 would not tell: a file that another process has just replaced has that too.
-bool is_nameless(const fs::path& path) {
+/// Whether `path`, whose links end at `target`, leads through /dev/fd to a file that has no name
+/// under which to replace it. A link count of 0 would not tell: a file that another process has
+/// just replaced has that too.
+bool is_nameless(const fs::path& path, const fs::path& target) {
   std::error_code ignored;
-  return !fs::exists(follow_links(path), ignored) && fs::exists(path, ignored);
+  return !fs::exists(target, ignored) && fs::exists(path, ignored);
 }
 
 /// A new file in `directory`, and its path.
@@ -202,7 +203,7 @@ void write_file(const std::string& path, std::string_view bytes) {
 
   const Status old = existing->status();
   if (S_ISREG(old.st_mode)) {
-    if (!is_nameless(path)) return replace_file(target, &old, bytes);
+    if (!is_nameless(path, target)) return replace_file(target, &old, bytes);
     existing->truncate();
   }
   write_through(std::move(*existing), bytes);
